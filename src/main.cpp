@@ -1,0 +1,15 @@
+// Veko播放器: the program entry.
+#include <QApplication>
+#include <clocale>
+
+#include "platform/Fonts.h"
+#include "shell/Startup.h"
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // The engine needs the C numeric locale; QApplication has set the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    InstallFontSubstitutions();
+    return RunProgram();
+}

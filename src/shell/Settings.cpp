@@ -1,0 +1,37 @@
+#include "shell/Settings.h"
+
+#include "platform/IniFile.h"
+#include "shell/ProgramState.h"
+
+#include <limits>
+
+QString ReadSetting(const QString &section, const QString &key)
+{
+    if (State.SettingsPath.isEmpty())
+        return {};
+    return ReadIniValue(State.SettingsPath, section, key);
+}
+
+bool WriteSetting(const QString &section, const QString &key, const QString &value)
+{
+    if (State.SettingsPath.isEmpty())
+        return false;
+    return WriteIniValue(State.SettingsPath, section, key, value);
+}
+
+int SettingToInt(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > std::numeric_limits<qint32>::max())
+            return 0; // out of range: no usable number
+    }
+    return int(negative ? -value : value);
+}

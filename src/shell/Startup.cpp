@@ -1,0 +1,73 @@
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <cstdlib>
+
+#include "platform/DropTarget.h"
+#include "platform/RunDirectory.h"
+#include "platform/player/MediaPlayer.h"
+#include "shell/Layout.h"
+#include "shell/ProgramState.h"
+#include "shell/Routines.h"
+#include "shell/Settings.h"
+
+MainWindow *CreateMainWindow()
+{
+    auto *window = new MainWindow(MainWindowRoutines());
+    Main = window;
+    window->raiseCreated();
+    window->show();
+    // The first size change normally lays the window out; make sure the
+    // stored panel state has taken effect before the user can act.
+    LayoutMainWindow();
+    return window;
+}
+
+void InitMainWindow()
+{
+    Main->拖放对象->registerWindow(Main);
+    Main->拖放对象->setAcceptFiles(true);
+    LoadSettings();
+}
+
+void LoadSettings()
+{
+    const QString run = RunDirectory();
+    State.SettingsPath = run + QStringLiteral("/Config.ini");
+    State.SkinFolder = run + QStringLiteral("/skin");
+
+    if (SettingToInt(ReadSetting(QStringLiteral("Program"), QStringLiteral("Playerlist"))) == 1) {
+        State.PlaylistPanelShown = 1;
+        Main->menuItem(QStringLiteral("影片列表"))->setChecked(true);
+    } else {
+        State.PlaylistPanelShown = 0;
+        Main->menuItem(QStringLiteral("影片列表"))->setChecked(false);
+    }
+
+    Main->setWindowTitle(QStringLiteral("Veko播放器v3.2"));
+    Main->标签_时间->setText(QString());
+    Main->标签_状态->setText(QString());
+
+    State.PlayerControls = Main->播放器->controls();
+    State.PlayerSettings = Main->播放器->settings();
+    State.PlayerSettings->setAutoStart(false);
+    Main->播放器->setStretchToFit(true);
+}
+
+void ShutDownPlayer()
+{
+    if (State.PlayerControls)
+        State.PlayerControls->stop();
+    if (Main)
+        Main->播放器->close();
+    QCoreApplication::processEvents();
+}
+
+int RunProgram()
+{
+    CreateProgramState();
+    std::atexit(ReleaseProgramState);
+    CreateMainWindow();
+    return QApplication::exec();
+}

@@ -1,0 +1,88 @@
+#include "ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <clocale>
+
+#include "platform/Fonts.h"
+#include "platform/RunDirectory.h"
+#include "shell/ProgramState.h"
+#include "shell/Startup.h"
+
+ProgramFixture::ProgramFixture()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    InstallFontSubstitutions();
+    SetRunDirectory(m_dir.path());
+}
+
+ProgramFixture::~ProgramFixture()
+{
+    stop();
+}
+
+void ProgramFixture::writeConfig(const QByteArray &content) const
+{
+    QFile f(configPath());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(content);
+}
+
+QByteArray ProgramFixture::readConfig() const
+{
+    QFile f(configPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+MainWindow *ProgramFixture::start()
+{
+    SetRunDirectory(m_dir.path());
+    CreateProgramState();
+    m_started = true;
+    MainWindow *w = CreateMainWindow();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void ProgramFixture::stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    if (Main) {
+        QPointer<MainWindow> w = Main.data();
+        w->close();
+        waitUntil([&] { return w.isNull(); }, 5000);
+        // Deferred deletion needs one more pass of the loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ReleaseProgramState();
+}
+
+MainWindow *ProgramFixture::window() const
+{
+    return Main;
+}
+
+void ProgramFixture::choose(QAction *item)
+{
+    if (item)
+        item->trigger();
+}
+
+bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
