@@ -1,0 +1,14 @@
+// Volume and balance: the two small sliders scaled onto the player's
+// settings.
+#pragma once
+
+// 滑块条_音量 (0..10) → volume 0..100.
+void ApplyVolume();
+// 滑块条_声道 (0..20, centre 10) → balance −100..100.
+void ApplyBalance();
+// Full volume and centre balance, both applied to the player.
+void ResetAudioSliders();
+
+// The scalings: slider position → player value.
+int VolumeForPosition(int position);
+int BalanceForPosition(int position);

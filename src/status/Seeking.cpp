@@ -1,0 +1,56 @@
+#include "status/Seeking.h"
+
+#include <QSlider>
+#include <cmath>
+#include <limits>
+
+#include "shell/ProgramState.h"
+
+namespace {
+
+// Pixels of the slider that its ends take up.
+constexpr int kEndsWidth = 15;
+// Seconds taken off a press on the left half.
+constexpr int kLeftStepBack = 5;
+
+int truncatedToInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double t = std::trunc(value);
+    if (t >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (t <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(t);
+}
+
+} // namespace
+
+std::optional<int> SeekTarget(int x, int width, int maximum)
+{
+    const int divisor = width - kEndsWidth;
+    if (divisor <= 0)
+        return std::nullopt;
+    const int half = truncatedToInt(width / 2.0);
+    const int target = truncatedToInt(double(maximum) * double(x) / double(divisor));
+    if (x < half)
+        return target > std::numeric_limits<int>::min() + kLeftStepBack ? target - kLeftStepBack
+                                                                         : std::numeric_limits<int>::min();
+    return target;
+}
+
+void SeekToClick(int x, int y, int keys)
+{
+    Q_UNUSED(y);
+    Q_UNUSED(keys);
+    if (!Main)
+        return;
+    QSlider *slider = Main->进度滑块条;
+    const std::optional<int> target = SeekTarget(x, slider->width(), slider->maximum());
+    if (!target)
+        return;
+    if (State.PlayerControls)
+        State.PlayerControls->setCurrentPosition(double(*target));
+    slider->setValue(*target);
+}

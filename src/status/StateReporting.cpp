@@ -1,0 +1,153 @@
+#include "status/StateReporting.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSlider>
+
+#include "shell/ProgramState.h"
+#include "status/Clocks.h"
+#include "status/MediaInfo.h"
+
+namespace {
+
+struct StateRow {
+    int value;
+    const char *text;
+};
+
+const StateRow kOpenStates[] = {
+    {wmposUndefined, "不确定的状态"},
+    {wmposPlaylistChanging, "新的播放列表已被加载"},
+    {wmposPlaylistLocating, "正在定位播放列表"},
+    {wmposPlaylistConnecting, "正在连接服务器上的播放列表"},
+    {wmposPlaylistLoading, "正在加载播放列表"},
+    {wmposPlaylistOpening, "正在打开播放列表"},
+    {wmposPlaylistOpenNoMedia, "播放列表处于打开状态"},
+    {wmposPlaylistChanged, "播放列表被改变"},
+    {wmposMediaChanging, "新的媒体文件已被加载"},
+    {wmposMediaLocating, "正在定位媒体文件"},
+    {wmposMediaConnecting, "正在连接服务器上的媒体文件"},
+    {wmposMediaLoading, "正在加载媒体"},
+    {wmposMediaOpening, "正在打开媒体文件"},
+    {wmposMediaOpen, "媒体已被打开"},
+    {wmposBeginCodecAcquisition, "开始获取编码器"},
+    {wmposEndCodecAcquisition, "结束编码器获取"},
+    {wmposMediaWaiting, "正在等待媒体文件"},
+    {wmposOpeningUnknownURL, "正在打开一个未知类型的URL"},
+};
+
+const StateRow kPlayStates[] = {
+    {wmppsUndefined, "未知状态"},
+    {wmppsStopped, "播放结束"},
+    {wmppsPaused, "播放暂停"},
+    {wmppsPlaying, "正在播放"},
+    {wmppsScanForward, "正在向前搜索流媒体"},
+    {wmppsScanReverse, "正在向后搜索流媒体"},
+    {wmppsBuffering, "正在缓冲 "},
+    {wmppsWaiting, "等待加载流媒体"},
+    {wmppsMediaEnded, "播放结束"},
+    {wmppsTransitioning, "准备加载新的媒体"},
+    {wmppsReady, "准备就绪"},
+    {wmppsReconnecting, "正在尝试重新连接流媒体数据"},
+};
+
+template <size_t N>
+QString lookUp(const StateRow (&table)[N], int value)
+{
+    for (const StateRow &row : table)
+        if (row.value == value)
+            return QString::fromUtf8(row.text);
+    return QString();
+}
+
+// The playing steps: duration and slider range, then the clocks.
+void enterPlaying()
+{
+    ReadMediaInfo();
+    if (!Main)
+        return;
+    QSlider *slider = Main->进度滑块条;
+    if (State.DurationSeconds == 0) {
+        slider->setMaximum(10);
+        slider->setValue(0);
+        slider->setEnabled(false);
+    } else {
+        slider->setEnabled(true);
+    }
+    StopBufferingClock();
+    StartRealTimeClock();
+    StartPlayClock();
+}
+
+// Stopped and media ended: the clocks stop and so does the player.
+void enterEnded()
+{
+    StopRealTimeClock();
+    StopBufferingClock();
+    if (State.PlayerControls)
+        State.PlayerControls->stop();
+}
+
+// Steps 3 to 5 shared by both handlers: the label receives one blank and the
+// selected text; pending events run before and after.
+void writeStatus(const QString &text)
+{
+    if (!text.isNull())
+        QCoreApplication::processEvents();
+    if (!Main)
+        return;
+    Main->标签_状态->setText(QStringLiteral(" ") + text);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString OpenStateText(int openState)
+{
+    return lookUp(kOpenStates, openState);
+}
+
+QString PlayStateText(int playState)
+{
+    return lookUp(kPlayStates, playState);
+}
+
+void ReportOpenState(int NewState)
+{
+    const QString text = OpenStateText(NewState);
+    if (NewState == wmposPlaylistChanging)
+        State.PlayerNetwork.reset();
+    writeStatus(text);
+}
+
+void ReportPlayState()
+{
+    if (!Main)
+        return;
+    const int playState = Main->播放器->playState();
+    switch (playState) {
+    case wmppsStopped:
+    case wmppsMediaEnded:
+        enterEnded();
+        break;
+    case wmppsPaused:
+        StopRealTimeClock();
+        break;
+    case wmppsPlaying:
+        enterPlaying();
+        break;
+    case wmppsBuffering:
+        StartBufferingClock();
+        break;
+    case wmppsTransitioning:
+        Main->标签_时间->setText(QString());
+        break;
+    case wmppsReady:
+        Main->进度滑块条->setMaximum(100);
+        Main->进度滑块条->setValue(0);
+        break;
+    default:
+        break;
+    }
+    writeStatus(PlayStateText(playState));
+}

@@ -1,0 +1,16 @@
+// The status line follows the player: a text for each open state and each
+// play state, and the play states switch the clocks and set up the position
+// slider.
+#pragma once
+
+#include <QString>
+
+// Handler of the player's OpenStateChange notification.
+void ReportOpenState(int NewState);
+
+// Handler of the player's StatusChange notification; reads playState itself.
+void ReportPlayState();
+
+// The texts of the two state tables; a value without a row gives a null text.
+QString OpenStateText(int openState);
+QString PlayStateText(int playState);
