@@ -3,6 +3,11 @@
 #include "shell/Layout.h"
 #include "shell/Startup.h"
 #include "shell/ViewOptions.h"
+#include "playback/OpenMedia.h"
+#include "status/AudioSliders.h"
+#include "status/Clocks.h"
+#include "status/Seeking.h"
+#include "status/StateReporting.h"
 
 namespace {
 int arg(const QVariantList &args, int i)
@@ -23,6 +28,19 @@ const RoutineTable &MainWindowRoutines()
         {Routine::EnterFullScreen, [](const QVariantList &) { EnterFullScreen(); }},
         {Routine::FullScreenOnDoubleClick,
          [](const QVariantList &a) { FullScreenOnDoubleClick(arg(a, 0), arg(a, 1), arg(a, 2)); }},
+        {Routine::ReportOpenState, [](const QVariantList &a) { ReportOpenState(arg(a, 0)); }},
+        {Routine::ReportPlayState, [](const QVariantList &) { ReportPlayState(); }},
+        {Routine::SeekToClick, [](const QVariantList &a) { SeekToClick(arg(a, 0), arg(a, 1), arg(a, 2)); }},
+        {Routine::ApplyVolume, [](const QVariantList &) { ApplyVolume(); }},
+        {Routine::ApplyBalance, [](const QVariantList &) { ApplyBalance(); }},
+        {Routine::ShowPlayPosition, [](const QVariantList &) { ShowPlayPosition(); }},
+        {Routine::ShowBufferingProgress, [](const QVariantList &) { ShowBufferingProgress(); }},
+        {Routine::ClearPlayingNotice, [](const QVariantList &) { ClearPlayingNotice(); }},
+        {Routine::ClickOpen, [](const QVariantList &) { ClickOpen(); }},
+        {Routine::ClickPlay, [](const QVariantList &) { ClickPlay(); }},
+        {Routine::ClickPause, [](const QVariantList &) { ClickPause(); }},
+        {Routine::ClickStop, [](const QVariantList &) { ClickStop(); }},
+        {Routine::OpenMediaFromMenu, [](const QVariantList &) { OpenMedia(); }},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Routines.h"
 #include "shell/Settings.h"
+#include "status/AudioSliders.h"
 
 MainWindow *CreateMainWindow()
 {
@@ -29,6 +30,7 @@ void InitMainWindow()
     Main->拖放对象->registerWindow(Main);
     Main->拖放对象->setAcceptFiles(true);
     LoadSettings();
+    ResetAudioSliders();
 }
 
 void LoadSettings()
