@@ -3,6 +3,9 @@
 #include "shell/Layout.h"
 #include "shell/Startup.h"
 #include "shell/ViewOptions.h"
+#include "library/History.h"
+#include "library/Playlist.h"
+#include "playback/NetworkDialog.h"
 #include "playback/OpenMedia.h"
 #include "status/AudioSliders.h"
 #include "status/Clocks.h"
@@ -41,6 +44,11 @@ const RoutineTable &MainWindowRoutines()
         {Routine::ClickPause, [](const QVariantList &) { ClickPause(); }},
         {Routine::ClickStop, [](const QVariantList &) { ClickStop(); }},
         {Routine::OpenMediaFromMenu, [](const QVariantList &) { OpenMedia(); }},
+        {Routine::AddDroppedFiles, [](const QVariantList &a) { AddDroppedFiles(a.value(0).toString()); }},
+        {Routine::PlayListSelection, [](const QVariantList &) { PlayListSelection(); }},
+        {Routine::PlayHistoryEntry, [](const QVariantList &a) { PlayHistoryEntry(arg(a, 0)); }},
+        {Routine::ClearHistory, [](const QVariantList &) { ClearHistory(); }},
+        {Routine::ShowNetworkMediaDialog, [](const QVariantList &) { ShowNetworkMediaDialog(); }},
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <cstdlib>
 
+#include "library/History.h"
 #include "platform/DropTarget.h"
 #include "platform/RunDirectory.h"
 #include "platform/player/MediaPlayer.h"
@@ -31,6 +32,7 @@ void InitMainWindow()
     Main->拖放对象->setAcceptFiles(true);
     LoadSettings();
     ResetAudioSliders();
+    RefreshHistoryMenu();
 }
 
 void LoadSettings()
