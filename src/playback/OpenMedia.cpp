@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSlider>
 
+#include "library/History.h"
 #include "platform/OpenFileDialog.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
@@ -73,12 +74,15 @@ void OpenMedia(const QString &address, const QString &historyTag)
 
 void StartPlayback(const QString &address, const QString &historyTag)
 {
-    Q_UNUSED(historyTag);
     if (!Main)
         return;
     Main->播放器->setURL(address);
     if (!Main)
         return;
+    if (historyTag.isEmpty()) {
+        RecordHistory(address);
+        RefreshHistoryMenu();
+    }
     State.CurrentMedia = Main->播放器->currentMedia();
     if (State.PlayerControls)
         State.PlayerControls->play();
