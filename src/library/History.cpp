@@ -1,0 +1,103 @@
+#include "library/History.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPointer>
+
+#include "playback/OpenMedia.h"
+#include "shell/ProgramState.h"
+#include "shell/Settings.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Notelist");
+
+QString key(int n)
+{
+    return QString::number(n);
+}
+
+// The text after the last occurrence of separator; empty when entry has none.
+QString nameAfterLast(const QString &entry, QChar separator)
+{
+    const qsizetype p = entry.lastIndexOf(separator);
+    return p < 0 ? QString() : entry.mid(p + 1);
+}
+
+void showMessage(QMessageBox::Icon icon, const QString &text)
+{
+    // The box may outlive its owner when a nested event closes the window.
+    QPointer<QMessageBox> box = new QMessageBox(icon, QStringLiteral("Veko播放器："), text, QMessageBox::Ok, Main);
+    box->exec();
+    delete box.data();
+}
+
+} // namespace
+
+void RecordHistory(const QString &address)
+{
+    for (int n = 4; n >= 1; --n)
+        WriteSetting(kSection, key(n + 1), ReadSetting(kSection, key(n)));
+    WriteSetting(kSection, key(1), address);
+}
+
+QString HistoryCaption(int n, const QString &entry)
+{
+    // The backslash rule, then the slash rule, which has the last word.
+    QString name;
+    for (QChar separator : {QLatin1Char('\\'), QLatin1Char('/')}) {
+        const QString after = nameAfterLast(entry, separator);
+        if (!after.isEmpty())
+            name = after;
+    }
+    // An entry without a name of its own (no separator, or one at its end)
+    // shows whole, so the item always names what choosing it plays.
+    if (name.isEmpty())
+        name = entry;
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("%1. %2").arg(n).arg(name);
+}
+
+void RefreshHistoryMenu()
+{
+    if (!Main)
+        return;
+    QAction *clear = Main->menuItem(QStringLiteral("清空历史记录"));
+    for (int n = 1; n <= 5; ++n) {
+        const QString entry = ReadSetting(kSection, key(n));
+        if (n == 1 && entry.isEmpty()) {
+            Main->历史[0]->setText(QStringLiteral("... ..."));
+            Main->历史[0]->setVisible(true);
+            for (int i = 1; i < 5; ++i)
+                Main->历史[i]->setVisible(false);
+            clear->setEnabled(false);
+            return;
+        }
+        clear->setEnabled(true);
+        // A free slot keeps its item as it was.
+        if (entry.isEmpty())
+            continue;
+        Main->历史[n - 1]->setText(HistoryCaption(n, entry));
+        Main->历史[n - 1]->setVisible(true);
+    }
+}
+
+void PlayHistoryEntry(int n)
+{
+    if (n < 1 || n > 5)
+        return;
+    OpenMedia(ReadSetting(kSection, key(n)), NoHistoryTag);
+}
+
+void ClearHistory()
+{
+    bool cleared = true;
+    for (int n = 1; n <= 5; ++n)
+        cleared = WriteSetting(kSection, key(n), QString()) && cleared;
+    if (cleared)
+        showMessage(QMessageBox::Information, QStringLiteral("恭喜,历史记录已清空！"));
+    else
+        showMessage(QMessageBox::Warning, QStringLiteral("对不起，历史记录未能清空！请检查Config.ini是否可以写入！"));
+    // The menu shows what the file holds, cleared or not.
+    RefreshHistoryMenu();
+}
