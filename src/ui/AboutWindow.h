@@ -1,0 +1,28 @@
+// AboutWindow: the about window, built from the definition in
+// AboutWindowDef.cpp. Its whole content is one animated picture in the
+// picture box 图片框1.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QMovie;
+
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    // A window without an owner, modal when shown, at its stored position.
+    AboutWindow();
+
+    QLabel *图片框1 = nullptr;
+    // The about picture as it plays in the box.
+    QMovie *picture() const { return m_picture; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fitOuterSize();
+
+    QMovie *m_picture = nullptr;
+};

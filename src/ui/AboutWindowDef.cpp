@@ -1,0 +1,74 @@
+// The definition of AboutWindow: the window and its one unit as data.
+#include "ui/AboutWindow.h"
+
+#include <QImageReader>
+#include <QLabel>
+#include <QMovie>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+struct WindowDef {
+    const char *name;
+    int left, top, width, height; // outer size, frame included
+    const char *caption;          // none of its own
+};
+const WindowDef kWindow = {"AboutWindow", 50, 50, 415, 280, ""};
+
+struct PictureBoxDef {
+    const char *name;
+    int left, top, width, height;
+    bool visible;
+    const char *picture; // a Qt resource of ui.qrc
+};
+const PictureBoxDef kPictureBox = {"图片框1", 0, 0, 408, 248, true, ":/ui/about.gif"};
+
+} // namespace
+
+AboutWindow::AboutWindow()
+{
+    // The pictures live in the core library's resources, which a static
+    // library must register before their first use.
+    Q_INIT_RESOURCE(ui);
+
+    setObjectName(QString::fromUtf8(kWindow.name));
+    setWindowTitle(QString::fromUtf8(kWindow.caption));
+    setModal(true);
+    move(kWindow.left, kWindow.top);
+    resize(kWindow.width, kWindow.height);
+
+    图片框1 = new QLabel(this);
+    图片框1->setObjectName(QString::fromUtf8(kPictureBox.name));
+    图片框1->setGeometry(kPictureBox.left, kPictureBox.top, kPictureBox.width, kPictureBox.height);
+    图片框1->setAlignment(Qt::AlignCenter);
+    图片框1->setVisible(kPictureBox.visible);
+
+    // The picture is larger than the box: it plays scaled down to the box's
+    // width, its proportions kept.
+    const QString picture = QString::fromUtf8(kPictureBox.picture);
+    m_picture = new QMovie(picture, QByteArray(), this);
+    const QSize natural = QImageReader(picture).size();
+    if (natural.isValid())
+        m_picture->setScaledSize(natural.scaled(图片框1->size(), Qt::KeepAspectRatio));
+    图片框1->setMovie(m_picture);
+    m_picture->start();
+}
+
+void AboutWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    fitOuterSize();
+    // A window manager may report its frame only once the window is mapped.
+    QTimer::singleShot(0, this, &AboutWindow::fitOuterSize);
+}
+
+// The stored size is the outer size: the frame the window system adds is
+// taken from the client area.
+void AboutWindow::fitOuterSize()
+{
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize client = QSize(kWindow.width, kWindow.height) - frame;
+    if (client.isValid() && client != size())
+        resize(client);
+}
