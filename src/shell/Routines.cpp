@@ -7,6 +7,10 @@
 #include "library/Playlist.h"
 #include "playback/NetworkDialog.h"
 #include "playback/OpenMedia.h"
+#include "playback/Disc.h"
+#include "skins/About.h"
+#include "skins/Skins.h"
+#include "skins/UpdatePage.h"
 #include "status/AudioSliders.h"
 #include "status/Clocks.h"
 #include "status/Seeking.h"
@@ -49,6 +53,10 @@ const RoutineTable &MainWindowRoutines()
         {Routine::PlayHistoryEntry, [](const QVariantList &a) { PlayHistoryEntry(arg(a, 0)); }},
         {Routine::ClearHistory, [](const QVariantList &) { ClearHistory(); }},
         {Routine::ShowNetworkMediaDialog, [](const QVariantList &) { ShowNetworkMediaDialog(); }},
+        {Routine::ChooseSkinItem, [](const QVariantList &a) { ChooseSkinItem(arg(a, 0)); }},
+        {Routine::OpenUpdatePage, [](const QVariantList &) { OpenUpdatePage(); }},
+        {Routine::ShowAboutWindow, [](const QVariantList &) { ShowAboutWindow(); }},
+        {Routine::PlayDisc, [](const QVariantList &) { PlayDisc(); }},
     };
     return table;
 }

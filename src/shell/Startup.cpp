@@ -12,6 +12,7 @@
 #include "shell/ProgramState.h"
 #include "shell/Routines.h"
 #include "shell/Settings.h"
+#include "skins/Skins.h"
 #include "status/AudioSliders.h"
 
 MainWindow *CreateMainWindow()
@@ -32,6 +33,7 @@ void InitMainWindow()
     Main->拖放对象->setAcceptFiles(true);
     LoadSettings();
     ResetAudioSliders();
+    BuildSkinMenu();
     RefreshHistoryMenu();
 }
 
