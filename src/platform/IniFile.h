@@ -1,15 +1,54 @@
 // Profile (INI) reading and writing with the classic semantics: every call
 // goes to the file, names match without regard to case, and a write replaces
 // one value in place, keeping every other byte of the file.
+//
+// Format. A line ends at LF; a CR right before the LF (or at the very end of
+// the file) belongs to the line end. A line whose first non-blank character
+// is '[' starts a section, named by the text up to the last ']' of the line
+// (the rest of the line when there is none); ';' as first non-blank character
+// makes a comment; any other line with a '=' is an entry: the key is the text
+// before the first '=', the value everything after it. Blanks (spaces and
+// tabs) around names and values are ignored. Names match without regard to
+// case (Unicode case folding). The first section of a name is the one used,
+// and in it the first entry of a key. Other lines are ignored. A leading
+// UTF-8 byte order mark is skipped and kept.
+//
+// Encoding. A file that is valid UTF-8 is UTF-8; any other file is GB18030
+// (a superset of GBK, so files written by the Windows build read). Text
+// written into a file takes the encoding of the rest of that file; a new file
+// is UTF-8.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The value of key in section; absent file, section or key gives "".
+#include <optional>
+
+// The value of key in section; absent file, section or key gives "". An
+// unreadable file, a folder of that name or a file larger than 256 MiB reads
+// as absent.
 QString ReadIniValue(const QString &file, const QString &section, const QString &key);
 
-// Replaces (or creates) one value. The new file replaces the old atomically.
+// Replaces (or creates) one value. The new file replaces the old atomically
+// (written beside it, then renamed over it) and keeps its permissions.
 // Returns false when the file could not be written; the old file is then
-// untouched.
+// untouched. A write is refused (false) when it could not be read back as
+// written:
+//  - the value, section or key holds a line break (CR or LF), which would
+//    otherwise add lines to the file;
+//  - the key is empty, holds '=' or starts with '[' or ';';
+//  - in a GB18030 file, the new value would turn the file into UTF-8 and that
+//    would make the key name another entry of the section.
+// Blanks around the value are written, but a later read trims them like any
+// other. Unfinished writes of a process that was killed leave a file named
+// like "Config.ini.AbCdEf" (the file name, a dot, six letters) beside the
+// file; every successful write removes such leftovers.
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,
                    const QString &value);
+
+// The same operations on file contents in memory, for tools and tests.
+// IniValueFromBytes reads as ReadIniValue does; IniContentWithValue gives the
+// content a write would store, or nothing when the write is refused.
+QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key);
+std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
+                                              const QString &key, const QString &value);

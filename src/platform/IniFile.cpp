@@ -1,0 +1,391 @@
+#include "platform/IniFile.h"
+
+#include <QByteArrayView>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Larger files are not settings files; reading them whole could exhaust memory.
+constexpr qint64 MaxFileSize = qint64(256) * 1024 * 1024;
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+// A byte range [begin, end) of the content.
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+Span trimmed(const QByteArray &data, Span s)
+{
+    while (s.begin < s.end && isBlank(data[s.begin]))
+        ++s.begin;
+    while (s.end > s.begin && isBlank(data[s.end - 1]))
+        --s.end;
+    return s;
+}
+
+QByteArrayView view(const QByteArray &data, Span s)
+{
+    return QByteArrayView(data.constData() + s.begin, s.end - s.begin);
+}
+
+// Lines of the content: text [begin, end) without the line end, and the start
+// of the next line. A CR before the LF, or at the very end, is line end.
+struct Line {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+class LineReader
+{
+public:
+    LineReader(const QByteArray &data, qsizetype start) : data_(data), pos_(start) {}
+
+    bool next(Line &line)
+    {
+        const qsizetype size = data_.size();
+        if (pos_ >= size)
+            return false;
+        line.begin = pos_;
+        const void *lf = std::memchr(data_.constData() + pos_, '\n', size_t(size - pos_));
+        if (lf) {
+            line.end = static_cast<const char *>(lf) - data_.constData();
+            line.next = line.end + 1;
+        } else {
+            line.end = size;
+            line.next = size;
+        }
+        if (line.end > line.begin && data_[line.end - 1] == '\r')
+            --line.end;
+        pos_ = line.next;
+        return true;
+    }
+
+private:
+    const QByteArray &data_;
+    qsizetype pos_;
+};
+
+// Names and values in the file's encoding: UTF-8 or GB18030. Every piece is
+// converted on its own, so a broken sequence never spills into its neighbours.
+class TextCodec
+{
+public:
+    explicit TextCodec(bool utf8) : utf8_(utf8) {}
+
+    QString decode(QByteArrayView bytes)
+    {
+        if (utf8_)
+            return QString::fromUtf8(bytes);
+        if (!decoder_)
+            decoder_ = std::make_unique<QStringDecoder>("GB18030", QStringDecoder::Flag::Stateless);
+        return decoder_->decode(bytes);
+    }
+
+    QByteArray encode(const QString &text)
+    {
+        if (utf8_)
+            return text.toUtf8();
+        if (!encoder_)
+            encoder_ = std::make_unique<QStringEncoder>("GB18030", QStringEncoder::Flag::Stateless);
+        return encoder_->encode(text);
+    }
+
+private:
+    bool utf8_;
+    std::unique_ptr<QStringDecoder> decoder_;
+    std::unique_ptr<QStringEncoder> encoder_;
+};
+
+// One section or key name to look for. Plain ASCII on both sides (the common
+// case) is compared without decoding.
+class NameMatcher
+{
+public:
+    explicit NameMatcher(const QString &name) : name_(name)
+    {
+        ascii_ = true;
+        for (QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                ascii_ = false;
+                break;
+            }
+        }
+        if (ascii_)
+            asciiLower_ = name.toLatin1().toLower();
+    }
+
+    bool matches(QByteArrayView bytes, TextCodec &codec) const
+    {
+        if (ascii_ && isAscii(bytes)) {
+            if (bytes.size() != asciiLower_.size())
+                return false;
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                char c = bytes[i];
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c - 'A' + 'a');
+                if (c != asciiLower_[i])
+                    return false;
+            }
+            return true;
+        }
+        return codec.decode(bytes).compare(name_, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    static bool isAscii(QByteArrayView bytes)
+    {
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    QString name_;
+    bool ascii_ = false;
+    QByteArray asciiLower_;
+};
+
+qsizetype contentStart(const QByteArray &data)
+{
+    return data.startsWith(Utf8Bom) ? Utf8Bom.size() : 0;
+}
+
+// Where a key lives in the content, or where it would go.
+struct Location {
+    bool sectionFound = false;
+    bool keyFound = false;
+    Span value;               // the value, without surrounding blanks (keyFound)
+    qsizetype insertAt = 0;   // after the section's last entry (sectionFound, !keyFound)
+};
+
+Location locate(const QByteArray &data, const NameMatcher &section, const NameMatcher &key,
+                TextCodec &codec)
+{
+    Location at;
+    bool inSection = false;
+    LineReader lines(data, contentStart(data));
+    Line line;
+    while (lines.next(line)) {
+        const Span text = trimmed(data, {line.begin, line.end});
+        if (text.begin == text.end || data[text.begin] == ';')
+            continue;
+        if (data[text.begin] == '[') {
+            if (inSection)
+                break; // only the first section of that name counts
+            qsizetype close = text.end - 1;
+            while (close > text.begin && data[close] != ']')
+                --close;
+            const Span name = trimmed(data, {text.begin + 1, close > text.begin ? close : text.end});
+            if (section.matches(view(data, name), codec)) {
+                inSection = true;
+                at.sectionFound = true;
+                at.insertAt = line.next;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        at.insertAt = line.next;
+        const void *eq = std::memchr(data.constData() + text.begin, '=', size_t(text.end - text.begin));
+        if (!eq)
+            continue;
+        const qsizetype eqPos = static_cast<const char *>(eq) - data.constData();
+        if (key.matches(view(data, trimmed(data, {text.begin, eqPos})), codec)) {
+            at.keyFound = true;
+            // An empty value sits after the blanks that follow the '='.
+            at.value = trimmed(data, {eqPos + 1, line.end});
+            return at;
+        }
+    }
+    return at;
+}
+
+// The file's line end: that of its first line, LF when it has none.
+QByteArray lineEndOf(const QByteArray &data)
+{
+    const qsizetype lf = data.indexOf('\n');
+    return lf > 0 && data[lf - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+// What must come before text appended at the end of data so that it starts
+// on a line of its own.
+QByteArray terminatorFor(const QByteArray &data, const QByteArray &lineEnd)
+{
+    if (data.size() <= contentStart(data) || data.endsWith('\n'))
+        return {};
+    if (data.endsWith('\r'))
+        return QByteArrayLiteral("\n");
+    return lineEnd;
+}
+
+bool validKey(const QString &key)
+{
+    return !key.isEmpty() && !key.contains(u'=') && key[0] != u'[' && key[0] != u';'
+           && !hasLineBreak(key);
+}
+
+std::optional<QByteArray> readWhole(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > MaxFileSize)
+        return std::nullopt;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+bool isLeftoverName(const QString &name, const QString &fileName)
+{
+    constexpr int RandomPart = 6;
+    if (name.size() != fileName.size() + 1 + RandomPart || !name.startsWith(fileName)
+        || name[fileName.size()] != u'.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
+
+// A process killed between the two steps of the atomic replacement leaves its
+// temporary file beside the target, named after it (see the header).
+void removeLeftovers(const QString &file)
+{
+    const QFileInfo target(file);
+    const QString fileName = target.fileName();
+    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        if (isLeftoverName(it.fileName(), fileName))
+            QFile::remove(it.filePath());
+    }
+}
+
+} // namespace
+
+QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key)
+{
+    const QString keyName = trimBlanks(key);
+    if (keyName.isEmpty())
+        return {};
+    TextCodec codec(content.isValidUtf8());
+    const Location at = locate(content, NameMatcher(trimBlanks(section)), NameMatcher(keyName), codec);
+    if (!at.keyFound)
+        return {};
+    return codec.decode(view(content, at.value));
+}
+
+std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
+                                              const QString &key, const QString &value)
+{
+    const QString sectionName = trimBlanks(section);
+    const QString keyName = trimBlanks(key);
+    if (hasLineBreak(sectionName) || !validKey(keyName) || hasLineBreak(value))
+        return std::nullopt;
+
+    const bool utf8 = content.isValidUtf8();
+    TextCodec fileCodec(utf8);
+    const Location at = locate(content, NameMatcher(sectionName), NameMatcher(keyName), fileCodec);
+
+    QByteArray result;
+    if (at.keyFound) {
+        // The new value takes the encoding of the rest of the file. The value
+        // is bounded by ASCII bytes, so the rest is valid UTF-8 exactly when
+        // both sides of it are.
+        const QByteArrayView before(content.constData(), at.value.begin);
+        const QByteArrayView after(content.constData() + at.value.end, content.size() - at.value.end);
+        TextCodec codec(before.isValidUtf8() && after.isValidUtf8());
+        const QByteArray encoded = codec.encode(value);
+        result.reserve(content.size() - (at.value.end - at.value.begin) + encoded.size());
+        result.append(before).append(encoded).append(after);
+    } else {
+        const QByteArray lineEnd = lineEndOf(content);
+        const QByteArray entry = fileCodec.encode(keyName) + '=' + fileCodec.encode(value) + lineEnd;
+        if (at.sectionFound) {
+            const QByteArray head = content.first(at.insertAt);
+            result = head + terminatorFor(head, lineEnd) + entry + content.sliced(at.insertAt);
+        } else {
+            result = content + terminatorFor(content, lineEnd) + '[' + fileCodec.encode(sectionName)
+                     + ']' + lineEnd + entry;
+        }
+    }
+
+    // A value that changes the file's encoding can change how its names read;
+    // only store what reads back as written.
+    if (IniValueFromBytes(result, sectionName, keyName) != trimBlanks(value))
+        return std::nullopt;
+    return result;
+}
+
+QString ReadIniValue(const QString &file, const QString &section, const QString &key)
+{
+    const std::optional<QByteArray> content = readWhole(file);
+    if (!content)
+        return {};
+    return IniValueFromBytes(*content, section, key);
+}
+
+bool WriteIniValue(const QString &file, const QString &section, const QString &key,
+                   const QString &value)
+{
+    QByteArray old;
+    if (QFileInfo::exists(file)) {
+        std::optional<QByteArray> content = readWhole(file);
+        if (!content)
+            return false; // what cannot be read cannot be kept
+        old = std::move(*content);
+    }
+    const std::optional<QByteArray> updated = IniContentWithValue(old, section, key, value);
+    if (!updated)
+        return false;
+    if (*updated != old) {
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        if (out.write(*updated) != updated->size()) {
+            out.cancelWriting();
+            return false;
+        }
+        if (!out.commit())
+            return false;
+    }
+    removeLeftovers(file);
+    return true;
+}
