@@ -1,0 +1,271 @@
+// "播放CD/VCD/DVD": the first drive the player knows either opens (drive
+// test yes) or has its playlist played (no, twice). There is no optical drive
+// here: the tests give the player a drive collection of their own, whose
+// playlists are WAV files the test writes and the real engine plays.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QSlider>
+#include <QTest>
+#include <memory>
+
+#include "MediaFixtures.h"
+#include "ProgramFixture.h"
+#include "platform/player/MediaPlayer.h"
+#include "playback/Disc.h"
+#include "playback/OpenMedia.h"
+#include "shell/ProgramState.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+struct DriveLog {
+    int tests = 0;
+    int ejects = 0;
+    int playlists = 0;
+    int playStateAtPlaylist = -1; // the player's state when the playlist was taken
+    std::weak_ptr<PlayerPlaylistObject> lastPlaylist;
+};
+
+class ScriptedDrive : public PlayerCdromObject {
+public:
+    ScriptedDrive(QList<bool> answers, QStringList tracks, MediaPlayer *player)
+        : m_answers(std::move(answers)), m_tracks(std::move(tracks)), m_player(player)
+    {
+    }
+    QString device() const override { return QStringLiteral("/dev/test-drive"); }
+    bool driveTest() override
+    {
+        const bool answer = m_answers.value(log.tests, true);
+        ++log.tests;
+        return answer;
+    }
+    void eject() override { ++log.ejects; }
+    std::shared_ptr<PlayerPlaylistObject> playlist() override
+    {
+        ++log.playlists;
+        log.playStateAtPlaylist = m_player ? m_player->playState() : -1;
+        auto list = std::make_shared<PlayerPlaylistObject>(m_tracks);
+        log.lastPlaylist = list;
+        return list;
+    }
+    DriveLog log;
+
+private:
+    QList<bool> m_answers;
+    QStringList m_tracks;
+    QPointer<MediaPlayer> m_player;
+};
+
+class ScriptedCollection : public PlayerCdromCollectionObject {
+public:
+    explicit ScriptedCollection(QList<std::shared_ptr<ScriptedDrive>> drives) : m_drives(std::move(drives)) {}
+    int count() const override { return int(m_drives.size()); }
+    std::shared_ptr<PlayerCdromObject> item(int index) const override
+    {
+        itemsAsked << index;
+        return m_drives.value(index);
+    }
+    mutable QList<int> itemsAsked;
+
+private:
+    QList<std::shared_ptr<ScriptedDrive>> m_drives;
+};
+
+// Gives the player the collection at every cdromCollection call.
+void giveDrives(MainWindow *w, const std::shared_ptr<ScriptedCollection> &collection)
+{
+    w->播放器->setDriveCollectionFactory([collection] { return collection; });
+}
+
+QString writeTrack(const ProgramFixture &fixture, const QString &name, double seconds = 3.0)
+{
+    const QString path = fixture.runDir() + u'/' + name;
+    MediaFixtures::WavSpec spec;
+    spec.seconds = seconds;
+    return MediaFixtures::writeWav(path, spec) ? path : QString();
+}
+
+bool playing(MainWindow *w)
+{
+    return w->播放器->playState() == wmppsPlaying;
+}
+
+} // namespace
+
+class TestDisc : public QObject {
+    Q_OBJECT
+private slots:
+    void followsTheDriveTest_data();
+    void followsTheDriveTest();
+    void noDriveDoesNothing();
+    void onlyTheFirstDriveIsConsulted();
+    void stopsOtherMediaFirst();
+    void keepsVolumeBalanceHistoryAndMedia();
+    void realDriveListing();
+};
+
+void TestDisc::followsTheDriveTest_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("tests");
+    QTest::addColumn<int>("ejects");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("yes: the drive opens") << QList<bool>{true} << 1 << 1 << false;
+    QTest::newRow("no, no: the disc plays") << QList<bool>{false, false} << 2 << 0 << true;
+    QTest::newRow("no, then yes: nothing") << QList<bool>{false, true} << 2 << 0 << false;
+}
+
+void TestDisc::followsTheDriveTest()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, tests);
+    QFETCH(int, ejects);
+    QFETCH(bool, plays);
+    ProgramFixture fixture;
+    const QString track = writeTrack(fixture, QStringLiteral("track01.wav"));
+    QVERIFY(!track.isEmpty());
+    MainWindow *w = fixture.start();
+    auto drive = std::make_shared<ScriptedDrive>(answers, QStringList{track}, w->播放器);
+    auto collection = std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{drive});
+    giveDrives(w, collection);
+
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QCOMPARE(drive->log.tests, tests);
+    QCOMPARE(drive->log.ejects, ejects);
+    QCOMPARE(drive->log.playlists, plays ? 1 : 0);
+    QCOMPARE(collection->itemsAsked, QList<int>{0});
+    // Both cells stay held after the routine.
+    QCOMPARE(State.DiscDrives.get(), collection.get());
+    QCOMPARE(State.DiscDrive.get(), drive.get());
+    // The routine's own playlist holder is released on every path.
+    QVERIFY(drive->log.lastPlaylist.expired());
+
+    if (plays) {
+        QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+        const double start = State.PlayerControls->currentPosition();
+        QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() > start + 0.3; }, 10000));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!playing(w));
+    }
+}
+
+void TestDisc::noDriveDoesNothing()
+{
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    auto earlier = std::make_shared<ScriptedDrive>(QList<bool>{}, QStringList{}, w->播放器);
+    State.DiscDrive = earlier;
+    auto empty = std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{});
+    giveDrives(w, empty);
+    const int stateBefore = w->播放器->playState();
+
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QCOMPARE(State.DiscDrives.get(), empty.get());
+    QVERIFY(empty->itemsAsked.isEmpty());
+    QCOMPARE(State.DiscDrive.get(), earlier.get());
+    QCOMPARE(earlier->log.tests, 0);
+    QCOMPARE(w->播放器->playState(), stateBefore);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestDisc::onlyTheFirstDriveIsConsulted()
+{
+    ProgramFixture fixture;
+    const QString track = writeTrack(fixture, QStringLiteral("track.wav"));
+    MainWindow *w = fixture.start();
+    // The first drive is empty (yes: it opens); the second holds a disc.
+    auto first = std::make_shared<ScriptedDrive>(QList<bool>{true}, QStringList{}, w->播放器);
+    auto second = std::make_shared<ScriptedDrive>(QList<bool>{false, false}, QStringList{track}, w->播放器);
+    auto collection = std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{first, second});
+    giveDrives(w, collection);
+
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QCOMPARE(collection->itemsAsked, QList<int>{0});
+    QCOMPARE(first->log.ejects, 1);
+    QCOMPARE(second->log.tests, 0);
+    QCOMPARE(second->log.playlists, 0);
+    QCOMPARE(State.DiscDrive.get(), first.get());
+
+    // A second choice asks the first drive again, never the second.
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QCOMPARE(collection->itemsAsked, (QList<int>{0, 0}));
+    QCOMPARE(first->log.tests, 2);
+    QCOMPARE(second->log.tests, 0);
+}
+
+void TestDisc::stopsOtherMediaFirst()
+{
+    ProgramFixture fixture;
+    const QString other = writeTrack(fixture, QStringLiteral("other.wav"), 20.0);
+    const QString track = writeTrack(fixture, QStringLiteral("disc.wav"));
+    MainWindow *w = fixture.start();
+    StartPlayback(other);
+    QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+    auto drive = std::make_shared<ScriptedDrive>(QList<bool>{false, false}, QStringList{track}, w->播放器);
+    giveDrives(w, std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{drive}));
+
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QCOMPARE(drive->log.playlists, 1);
+    QCOMPARE(drive->log.playStateAtPlaylist, int(wmppsStopped));
+    QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+    // The disc's track plays now, from its start, not the 20-second file.
+    QVERIFY(State.PlayerControls->currentPosition() < 2.5);
+    QVERIFY(!w->播放器->currentMedia()->getItemInfo(QStringLiteral("Duration")).startsWith(QStringLiteral("20")));
+}
+
+void TestDisc::keepsVolumeBalanceHistoryAndMedia()
+{
+    ProgramFixture fixture;
+    const QString track = writeTrack(fixture, QStringLiteral("disc.wav"));
+    fixture.writeConfig("[Program]\r\nOpenlist=/somewhere\r\n[Notelist]\r\n1=/music/a.wav\r\n");
+    MainWindow *w = fixture.start();
+    w->滑块条_音量->setValue(3);
+    w->滑块条_声道->setValue(15);
+    const int volume = State.PlayerSettings->volume();
+    const int balance = State.PlayerSettings->balance();
+    const QByteArray config = fixture.readConfig();
+    QStringList history;
+    for (QAction *item : w->历史)
+        history << item->text() + (item->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+    const auto media = State.CurrentMedia;
+
+    auto drive = std::make_shared<ScriptedDrive>(QList<bool>{false, false}, QStringList{track}, w->播放器);
+    giveDrives(w, std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{drive}));
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+
+    QCOMPARE(w->滑块条_音量->value(), 3);
+    QCOMPARE(w->滑块条_声道->value(), 15);
+    QCOMPARE(State.PlayerSettings->volume(), volume);
+    QCOMPARE(State.PlayerSettings->balance(), balance);
+    QCOMPARE(fixture.readConfig(), config);
+    QStringList after;
+    for (QAction *item : w->历史)
+        after << item->text() + (item->isVisible() ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+    QCOMPARE(after, history);
+    QCOMPARE(State.CurrentMedia, media);
+}
+
+void TestDisc::realDriveListing()
+{
+    const QStringList drives = QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries);
+    if (!drives.isEmpty())
+        QSKIP("this machine has an optical drive: choosing the item could open its tray");
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    const auto collection = w->播放器->cdromCollection();
+    QVERIFY(collection);
+    QCOMPARE(collection->count(), 0);
+    const int stateBefore = w->播放器->playState();
+    ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+    QVERIFY(State.DiscDrives);
+    QCOMPARE(State.DiscDrives->count(), 0);
+    QVERIFY(!State.DiscDrive);
+    QCOMPARE(w->播放器->playState(), stateBefore);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QTEST_MAIN(TestDisc)
+#include "tst_disc.moc"
