@@ -1,7 +1,7 @@
 #include "library/Playlist.h"
 
 #include <QCoreApplication>
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTreeWidget>
 
@@ -10,25 +10,44 @@
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
 
+namespace {
+
+// Repaint interval of the list during a drop: 25 pictures a second.
+constexpr int kListRepaintMs = 40;
+
+} // namespace
+
 void AddDroppedFiles(const QString &dropped)
 {
     if (!Main)
         return;
+    QTreeWidget *list = Main->超级列表框1;
     // Rows all have the height of one line of text; telling the view so spares
     // it measuring every row again at each relayout of a long drop.
-    Main->超级列表框1->setUniformRowHeights(true);
+    list->setUniformRowHeights(true);
 
     // An empty piece (a trailing CR LF, or two in a row) names no file.
     const QStringList pieces = dropped.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QElapsedTimer sincePaint;
     for (const QString &piece : pieces) {
         auto *row = new QTreeWidgetItem(QStringList{piece, FileTitleFromPath(piece), QString()});
-        Main->超级列表框1->addTopLevelItem(row);
-        // Let the window repaint and answer the user between rows; anything
-        // may happen meanwhile, the window's end included.
+        // The view then skips looking for children at each relayout.
+        row->setFlags(row->flags() | Qt::ItemNeverHasChildren);
+        list->addTopLevelItem(row);
+        // The window repaints and answers the user between rows; the list
+        // itself repaints at most every kListRepaintMs, since painting all
+        // its visible rows again for every row added would cost more than
+        // all the rest of a long drop.
+        const bool paint = !sincePaint.isValid() || sincePaint.elapsed() >= kListRepaintMs;
+        if (paint)
+            sincePaint.start();
+        list->setUpdatesEnabled(paint);
         QCoreApplication::processEvents();
+        // Anything may have happened meanwhile, the window's end included.
         if (!Main)
             return;
     }
+    list->setUpdatesEnabled(true);
 
     RollupPanel *panel = Main->卷帘菜单;
     const bool changes = panel->openGroup() != 1;
