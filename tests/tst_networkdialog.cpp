@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "MediaFixtures.h"
@@ -151,7 +155,9 @@ void TestNetworkDialog::units()
             seenFocus = unit->focusPolicy() != Qt::NoFocus;
             seenParent = unit->parentWidget() == d;
             if (auto *label = qobject_cast<QLabel *>(unit))
-                seenCaption = label->text();
+                seenCaption = label->textFormat() == Qt::RichText
+                    ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                    : label->text();
             else if (auto *button = qobject_cast<QPushButton *>(unit))
                 seenCaption = button->text();
             else if (auto *edit = qobject_cast<QLineEdit *>(unit))
@@ -174,6 +180,8 @@ void TestNetworkDialog::windowAndPicture()
     QString title;
     QSize size, picture;
     bool modal = false, ownedByMain = false, editHasFocus = false, okIsDefault = false;
+    QSizeF longCaption;
+    int longCaptionLines = 0;
     QVERIFY(withDialog(w, [&](NetworkMediaDialog *d) {
         title = d->windowTitle();
         size = d->size();
@@ -182,6 +190,14 @@ void TestNetworkDialog::windowAndPicture()
         editHasFocus = d->focusWidget() == d->地址编辑框;
         okIsDefault = d->按钮_确定->isDefault();
         picture = d->标签2->pixmap().size();
+        // The long caption, laid out as the label lays it out.
+        QTextDocument text;
+        text.setDocumentMargin(0);
+        text.setDefaultFont(d->标签1->font());
+        text.setHtml(d->标签1->text());
+        text.setTextWidth(d->标签1->width());
+        longCaption = text.size();
+        longCaptionLines = text.firstBlock().layout()->lineCount();
         d->按钮_取消->click();
     }));
     QCOMPARE(title, QStringLiteral("打开网络媒体:"));
@@ -192,6 +208,9 @@ void TestNetworkDialog::windowAndPicture()
     QVERIFY(okIsDefault);
     // The 256 × 256 picture fitted into the 40 × 40 label.
     QCOMPARE(picture, QSize(40, 40));
+    // It takes two lines, and both fit the 274 × 24 label.
+    QCOMPARE(longCaptionLines, 2);
+    QVERIFY2(longCaption.height() <= 24, qPrintable(QString::number(longCaption.height())));
     QVERIFY(noDialogLeft(w));
     QCOMPARE(w->播放器->URL(), QString());
 }

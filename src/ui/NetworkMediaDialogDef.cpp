@@ -17,6 +17,7 @@ struct UnitDef {
     int left, top, width, height;
     const char *caption;
     bool enabled;
+    bool wrap; // a label whose caption runs over several lines
 };
 
 // The window: 355 × 163 client area, captioned with an ASCII colon.
@@ -27,14 +28,18 @@ const int kHeight = 163;
 // The units in the order of the definition; positions relative to the
 // dialog's client area.
 const UnitDef kUnits[] = {
-    {"按钮_浏览", Kind::Button, 272, 105, 73, 22, "浏览", true},
-    {"标签3", Kind::Label, 8, 64, 32, 22, "打开：", true},
-    {"按钮_取消", Kind::Button, 192, 105, 73, 22, "取消", true},
-    {"按钮_确定", Kind::Button, 112, 105, 73, 22, "确定", false},
-    {"地址编辑框", Kind::EditBox, 43, 64, 302, 22, "", true},
-    {"标签2", Kind::Label, 6, 5, 40, 40, nullptr, true},
-    {"标签1", Kind::Label, 54, 16, 274, 24, "输入Internet、计算机或网络上您要播放的媒体文件的URL或路径：", true},
+    {"按钮_浏览", Kind::Button, 272, 105, 73, 22, "浏览", true, false},
+    {"标签3", Kind::Label, 8, 64, 32, 22, "打开：", true, false},
+    {"按钮_取消", Kind::Button, 192, 105, 73, 22, "取消", true, false},
+    {"按钮_确定", Kind::Button, 112, 105, 73, 22, "确定", false, false},
+    {"地址编辑框", Kind::EditBox, 43, 64, 302, 22, "", true, false},
+    {"标签2", Kind::Label, 6, 5, 40, 40, nullptr, true, false},
+    {"标签1", Kind::Label, 54, 16, 274, 24, "输入Internet、计算机或网络上您要播放的媒体文件的URL或路径：", true, true},
 };
+
+// The dialog's font: 12-pixel Song, whose lines follow each other at 12
+// pixels in a label of several lines (two lines in 24 pixels).
+const int kFontPixels = 12;
 
 // The picture of 标签2, fitted into the label.
 const char *const kPictureUnit = "标签2";
@@ -76,7 +81,7 @@ NetworkMediaDialog::NetworkMediaDialog(QWidget *owner, Handlers handlers)
 {
     setObjectName(QStringLiteral("NetworkMediaDialog"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    setFont(songFont(12));
+    setFont(songFont(kFontPixels));
     // A fixed dialog with a close button; it opens centred over its owner.
     setFixedSize(kWidth, kHeight);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -100,9 +105,20 @@ void NetworkMediaDialog::createUnits()
             break;
         }
         case Kind::Label: {
-            auto *label = new QLabel(caption, this);
+            auto *label = new QLabel(this);
             label->setFocusPolicy(Qt::NoFocus);
-            label->setWordWrap(true);
+            if (def.wrap) {
+                // The installed CJK faces space their lines wider than the
+                // pixel height; set the spacing so the lines fit the label.
+                label->setWordWrap(true);
+                label->setTextFormat(Qt::RichText);
+                label->setText(QStringLiteral("<div style=\"line-height:%1px; -qt-line-height-type:fixed\">%2</div>")
+                                   .arg(kFontPixels)
+                                   .arg(caption.toHtmlEscaped()));
+            } else {
+                label->setTextFormat(Qt::PlainText);
+                label->setText(caption);
+            }
             if (name == QStringLiteral("标签3")) 标签3 = label;
             else if (name == QStringLiteral("标签2")) 标签2 = label;
             else 标签1 = label;
