@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMovie>
 #include <QShowEvent>
-#include <QTimer>
 
 namespace {
 
@@ -36,7 +35,7 @@ AboutWindow::AboutWindow()
     setWindowTitle(QString::fromUtf8(kWindow.caption));
     setModal(true);
     move(kWindow.left, kWindow.top);
-    resize(kWindow.width, kWindow.height);
+    fitOuterSize();
 
     图片框1 = new QLabel(this);
     图片框1->setObjectName(QString::fromUtf8(kPictureBox.name));
@@ -59,16 +58,22 @@ void AboutWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     fitOuterSize();
-    // A window manager may report its frame only once the window is mapped.
-    QTimer::singleShot(0, this, &AboutWindow::fitOuterSize);
+}
+
+void AboutWindow::moveEvent(QMoveEvent *event)
+{
+    QDialog::moveEvent(event);
+    // A window manager reports its frame once it has framed the window,
+    // which moves the client area.
+    fitOuterSize();
 }
 
 // The stored size is the outer size: the frame the window system adds is
-// taken from the client area.
+// taken from the client area. The window is not resizable.
 void AboutWindow::fitOuterSize()
 {
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize client = QSize(kWindow.width, kWindow.height) - frame;
-    if (client.isValid() && client != size())
-        resize(client);
+    if (client.isValid() && (client != minimumSize() || client != maximumSize()))
+        setFixedSize(client);
 }
