@@ -8,7 +8,48 @@
 // State values are those of the WMPOpenState / WMPPlayState enumerations
 // below. How the engine's events map onto them is documented next to the
 // implementation of each transition in MediaPlayer.cpp and summarised here:
-//   (filled in by the implementation)
+//
+//   Giving a URL (or a playlist): open 1 PlaylistChanging, 8 MediaChanging,
+//     9 MediaLocating and play 9 Transitioning, all before setURL returns.
+//   Engine starts the file (start-file): open 10 MediaConnecting for a
+//     network address, 11 MediaLoading for a local one.
+//   File loaded (file-loaded): open 11 MediaLoading (network only), then
+//     12 MediaOpening.
+//   First start of playback (playback-restart, also when loaded paused):
+//     open 13 MediaOpen, then play 10 Ready when autoStart is off and play
+//     was not asked for yet, otherwise 3 Playing.
+//   play(): 3 Playing; pause(): 2 Paused; while playing, the engine waiting
+//     for its cache (paused-for-cache) is 6 Buffering, then 3 Playing again.
+//   End of the media (eof-reached; the engine keeps the end open so it can
+//     be examined): 8 MediaEnded, then 1 Stopped; the media is unloaded and
+//     play() starts it again from the beginning, with its open states.
+//   A network stream that broke off early (position short of the known
+//     duration, or bytes read short of the known size): 1 Stopped only.
+//   stop(): 1 Stopped (the media is unloaded; a second stop reports nothing).
+//   Media that cannot be opened (missing, unreadable, unknown format, no
+//     playable stream, refused connection, HTTP error, ending before any
+//     playback): open 6 PlaylistOpenNoMedia, then play 10 Ready - never
+//     Playing or MediaEnded. play() tries the same address again.
+//   close(): 1 Stopped (if something was open), then open 0 Undefined; the
+//     address is forgotten.
+//   Lists (a disc): each further entry reports 8, 9, (10,) 11, 12, 13 with
+//     play 9 Transitioning and 3 Playing; only the end of the last entry is
+//     the end of the media.
+//
+// Every change of the play state raises StatusChange() with playState()
+// already holding the new value; notifications are raised in order, also
+// when a handler processes events or calls back into the player, and the
+// player may be destroyed by a handler.
+//
+// The engine (libmpv) and the video surface are made at the first media
+// given, not at construction; volume, balance, autoStart and stretchToFit
+// written before are kept and applied then. Initial settings are those of
+// the control as the program's window stores it: volume 50, balance 0,
+// autoStart true, stretchToFit true.
+//
+// A media object (currentMedia) answers for the item that was current when
+// it was taken, also after the player moved on: the duration of each item is
+// kept once known.
 #pragma once
 
 #include <QPointer>
@@ -56,6 +97,8 @@ enum WMPPlayState {
 };
 
 class MediaPlayer;
+struct mpv_event;
+struct mpv_event_end_file;
 
 // Transport: play, pause, stop and the playing position.
 class PlayerControlsObject {
@@ -176,4 +219,62 @@ signals:
     void OpenStateChange(int NewState);
     void StatusChange();
     void DoubleClick(int x, int y, int keys);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    friend class PlayerControlsObject;
+    friend class PlayerSettingsObject;
+    friend class PlayerMediaObject;
+    friend class PlayerNetworkObject;
+    friend class MediaPlayerEngineAccess;
+    struct Private;
+
+    // Transport and settings, reached through the sub-objects.
+    void play();
+    void pause();
+    void stop();
+    double position() const;
+    QString positionText() const;
+    void seek(double seconds);
+    int volumeSetting() const;
+    void setVolume(int volume);
+    int balanceSetting() const;
+    void setBalance(int balance);
+    bool autoStartSetting() const;
+    void setAutoStart(bool on);
+    QString itemDuration(quint64 item) const;
+    int bufferingPercent() const;
+    int downloadPercent() const;
+
+    // Engine and video surface, made at the first operation that needs them.
+    bool ensureCore();
+    void ensureSurface();
+    void applyAudioFilter();
+    void startLoad(bool newItem, bool playNow);
+    void issueLoad();
+    void onSurfaceReady();
+
+    // Engine events: each one only queues notifications; drainEvents emits
+    // them after it, so a handler never sees a half-handled event.
+    void drainEvents();
+    void handleEvent(mpv_event *event);
+    void handleEntryEnd(const mpv_event_end_file *end);
+    void handleEndOfMedia();
+    void failOpen();
+    void unloadEngine();
+    void updatePlayState();
+
+    // Notifications, emitted in order with the reported state already set.
+    void queuePlayState(int state);
+    void queueOpenState(int state);
+    bool flush();
+
+    void handleDoubleClick(const QPoint &pos, Qt::KeyboardModifiers modifiers);
+    void deleteWidgetSafely(QWidget *widget);
+
+    std::unique_ptr<Private> d;
 };

@@ -1,0 +1,48 @@
+// The machine's optical drives on Linux: the /dev/sr* block devices.
+//
+// The drive test opens the device without waiting for media
+// (O_RDONLY | O_NONBLOCK) and asks the driver two questions:
+//   CDROM_DRIVE_STATUS - anything but CDS_DISC_OK (no disc, tray open,
+//                        drive not ready, no information) means "no disc";
+//   CDROM_DISC_STATUS  - an audio, mixed, or data disc (CDS_AUDIO,
+//                        CDS_MIXED, CDS_DATA_1/2, CDS_XA_2_1/2) is playable;
+//                        CDS_NO_DISC, CDS_NO_INFO or an error is not.
+// It answers yes (eject) when the drive holds no playable disc, and also
+// when the device cannot be opened or queried.
+//
+// A disc's playlist: audio and mixed discs play through "cdda://" with
+// "cdrom-device=<device>", data discs (DVD, VCD) through "dvd://" with
+// "dvd-device=<device>".
+#pragma once
+
+#include "MediaPlayer.h"
+
+#include <QStringList>
+
+class LinuxCdromDrive : public PlayerCdromObject {
+public:
+    explicit LinuxCdromDrive(QString device);
+    QString device() const override { return m_device; }
+    bool driveTest() override;
+    void eject() override;
+    std::shared_ptr<PlayerPlaylistObject> playlist() override;
+
+private:
+    // The CDROM_DISC_STATUS answer, or -1 when the drive has no disc ready.
+    int discStatus() const;
+
+    QString m_device;
+};
+
+class LinuxCdromCollection : public PlayerCdromCollectionObject {
+public:
+    // Lists the drives now; sysBlockDir is where the block devices are
+    // listed (tests may point it elsewhere).
+    explicit LinuxCdromCollection(const QString &sysBlockDir = QStringLiteral("/sys/block"));
+    int count() const override { return int(m_devices.size()); }
+    std::shared_ptr<PlayerCdromObject> item(int index) const override;
+    const QStringList &devices() const { return m_devices; }
+
+private:
+    QStringList m_devices;
+};

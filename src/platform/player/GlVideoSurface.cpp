@@ -1,0 +1,115 @@
+#include "GlVideoSurface.h"
+
+#include <QMetaObject>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <mpv/render_gl.h>
+
+namespace {
+void *procAddress(void *, const char *name)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void *>(context->getProcAddress(name)) : nullptr;
+}
+} // namespace
+
+GlVideoSurface::GlVideoSurface(mpv_handle *mpv, QWidget *parent)
+    : QOpenGLWidget(parent), m_mpv(mpv)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+GlVideoSurface::~GlVideoSurface()
+{
+    release();
+}
+
+void GlVideoSurface::initializeGL()
+{
+    if (!m_mpv || m_render)
+        return;
+    // A new context each time Qt (re)creates ours: free the engine's render
+    // context with it, while it is still current.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { freeRenderContext(); },
+            Qt::DirectConnection);
+
+    mpv_opengl_init_params glInit{&procAddress, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+        m_render = nullptr;
+        return;
+    }
+    mpv_render_context_set_update_callback(m_render, &GlVideoSurface::requestUpdate, this);
+    if (onReady)
+        onReady();
+}
+
+void GlVideoSurface::paintGL()
+{
+    QOpenGLFunctions *gl = context()->functions();
+    if (!m_render || !m_active) {
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    const qreal ratio = devicePixelRatio();
+    mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
+    int flipY = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(m_render, params);
+}
+
+void GlVideoSurface::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
+void GlVideoSurface::requestUpdate(void *ctx)
+{
+    // Engine thread: queue one update at a time onto the GUI thread. The
+    // render context (and with it this callback) is freed before the widget.
+    auto *self = static_cast<GlVideoSurface *>(ctx);
+    if (self->m_updateQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(self, [self] { self->onEngineUpdate(); }, Qt::QueuedConnection);
+}
+
+void GlVideoSurface::onEngineUpdate()
+{
+    m_updateQueued.store(false);
+    if (!m_render)
+        return;
+    makeCurrent();
+    const uint64_t flags = mpv_render_context_update(m_render);
+    doneCurrent();
+    if (flags & MPV_RENDER_UPDATE_FRAME)
+        update();
+}
+
+void GlVideoSurface::freeRenderContext()
+{
+    if (!m_render)
+        return;
+    makeCurrent();
+    mpv_render_context_free(m_render);
+    m_render = nullptr;
+    doneCurrent();
+}
+
+void GlVideoSurface::release()
+{
+    freeRenderContext();
+    m_mpv = nullptr;
+    m_active = false;
+}

@@ -1,0 +1,998 @@
+#include "MediaPlayer.h"
+
+#include "CdromDrives.h"
+#include "MpvCore.h"
+#include "PlayerText.h"
+#include "VideoSurface.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QList>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QVariantMap>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Where the component is with its current item.
+enum class Phase {
+    Idle,    // nothing given yet, or closed
+    Loading, // the engine was told to load; not yet playing or paused in it
+    Open,    // loaded and started (playing, paused, ready or buffering)
+    Stopped, // stopped by the user, at the end, or after a cut stream
+    Failed,  // could not be opened
+};
+
+// Reply ids of engine commands whose answers matter.
+constexpr quint64 kIgnoredReply = 0;
+
+bool isNetworkAddress(const QString &url)
+{
+    return url.contains(QLatin1String("://")) && !url.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
+}
+
+// An engine option given with a playlist: "name=value".
+std::optional<std::pair<QByteArray, QString>> splitOption(const QString &option)
+{
+    const qsizetype eq = option.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return std::nullopt;
+    return std::make_pair(option.left(eq).trimmed().toUtf8(), option.mid(eq + 1));
+}
+
+class EmptyCdromCollection : public PlayerCdromCollectionObject {
+public:
+    int count() const override { return 0; }
+    std::shared_ptr<PlayerCdromObject> item(int) const override { return nullptr; }
+};
+
+} // namespace
+
+struct MediaPlayer::Private {
+    // Settings; kept before the engine exists and applied when it is made.
+    int volume = 50;
+    int balance = 0;
+    bool autoStart = true;
+    bool stretchToFit = true;
+    QString extraAudioFilter;
+    std::optional<VideoSurfaceKind> forcedSurfaceKind;
+
+    std::unique_ptr<MpvCore> core;
+    bool coreFailed = false;
+    VideoSurfaceKind surfaceKind = VideoSurfaceKind::None;
+    VideoSurface *surface = nullptr;
+
+    // The current item: an address or a playlist with its engine options.
+    QString url;
+    QStringList urls;
+    QStringList engineOptions;
+    quint64 item = 0;
+    bool network = false;
+    QHash<quint64, double> durations; // known durations, per item
+
+    // Engine bookkeeping of the current item.
+    Phase phase = Phase::Idle;
+    QList<qint64> entryIds;      // engine playlist entries of the item, in order
+    QList<quint64> pendingLoads; // loadfile commands not yet answered
+    qint64 staleIdLimit = 0;     // entries up to this id belong to earlier items
+    qint64 highestEntryId = 0;
+    qint64 currentEntry = -1;
+    bool entryStarted = false;   // an entry of this item has started already
+    bool fileLoaded = false;     // the current entry's file is loaded
+    bool itemPlayed = false;     // some entry of this item reached playback
+    bool userPaused = true;
+    bool everPlayed = false;     // played since this entry opened (Ready vs Paused)
+    bool pausedForCache = false;
+    bool loadWaitsForSurface = false;
+    std::optional<double> pendingSeek;
+    quint64 nextReplyId = 1;
+
+    // Reported states and the notifications not yet emitted.
+    int playState = wmppsUndefined;
+    int openState = wmposUndefined;
+    int latestPlay = wmppsUndefined;
+    int latestOpen = wmposUndefined;
+    struct Notification {
+        bool play;
+        int value;
+    };
+    QList<Notification> queue;
+
+    bool fullScreen = false;
+    QPointer<QWidget> fullScreenWindow;
+    int eventDepth = 0; // inside an event of a widget of ours
+
+    DriveCollectionFactory driveFactory;
+};
+
+// ---------------------------------------------------------------- lifetime
+
+MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent), d(std::make_unique<Private>())
+{
+    // The video area is black whenever no picture is drawn on it.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    if (d->core)
+        d->core->stopEvents();
+    // The render context goes before the core it belongs to.
+    if (d->surface) {
+        d->surface->release();
+        QWidget *surfaceWidget = d->surface->widget();
+        if (surfaceWidget->parentWidget() != this)
+            deleteWidgetSafely(surfaceWidget);
+        d->surface = nullptr;
+    }
+    d->core.reset();
+    if (d->fullScreenWindow)
+        deleteWidgetSafely(d->fullScreenWindow);
+}
+
+void MediaPlayer::deleteWidgetSafely(QWidget *widget)
+{
+    // A widget whose event is being dispatched right now (a double-click
+    // handler that destroys the player) must outlive that dispatch.
+    if (d->eventDepth > 0)
+        widget->deleteLater();
+    else
+        delete widget;
+}
+
+bool MediaPlayer::ensureCore()
+{
+    if (d->core)
+        return true;
+    if (d->coreFailed)
+        return false;
+    d->surfaceKind = d->forcedSurfaceKind.value_or(chooseVideoSurfaceKind());
+    d->core = std::make_unique<MpvCore>(d->surfaceKind == VideoSurfaceKind::None ? QStringLiteral("null")
+                                                                                   : QStringLiteral("libmpv"));
+    if (!d->core->isValid()) {
+        d->core.reset();
+        d->coreFailed = true;
+        return false;
+    }
+    d->core->setDouble("volume", d->volume);
+    d->core->setFlag("keepaspect", !d->stretchToFit);
+    applyAudioFilter();
+    mpv_handle *h = d->core->handle();
+    mpv_observe_property(h, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, 0, "duration", MPV_FORMAT_DOUBLE);
+    d->core->startEvents(this, [this] { drainEvents(); });
+    return true;
+}
+
+void MediaPlayer::ensureSurface()
+{
+    if (d->surface || !d->core || d->surfaceKind == VideoSurfaceKind::None)
+        return;
+    QWidget *host = (d->fullScreen && d->fullScreenWindow) ? d->fullScreenWindow.data() : this;
+    d->surface = createVideoSurface(d->surfaceKind, d->core->handle(), host);
+    if (!d->surface)
+        return;
+    d->surface->onReady = [this] { onSurfaceReady(); };
+    QWidget *w = d->surface->widget();
+    w->installEventFilter(this);
+    if (host == this)
+        w->setGeometry(rect());
+    else if (host->layout())
+        host->layout()->addWidget(w);
+    w->show();
+}
+
+void MediaPlayer::onSurfaceReady()
+{
+    if (!d->core)
+        return;
+    if (d->loadWaitsForSurface) {
+        d->loadWaitsForSurface = false;
+        issueLoad();
+    } else if (d->phase == Phase::Loading || d->phase == Phase::Open) {
+        // The render context was made anew under a loaded file: the engine
+        // dropped its video output with the old one, so select video again.
+        const QVariant vid = d->core->get("vid");
+        d->core->setString("vid", QStringLiteral("no"));
+        d->core->setString("vid", vid.isValid() && vid.toString() != QLatin1String("no") ? vid.toString()
+                                                                                           : QStringLiteral("auto"));
+    }
+}
+
+// ------------------------------------------------------------ notifications
+
+void MediaPlayer::queuePlayState(int state)
+{
+    if (state == d->latestPlay)
+        return;
+    d->latestPlay = state;
+    d->queue.append({true, state});
+}
+
+void MediaPlayer::queueOpenState(int state)
+{
+    if (state == d->latestOpen)
+        return;
+    d->latestOpen = state;
+    d->queue.append({false, state});
+}
+
+bool MediaPlayer::flush()
+{
+    // Handlers may process events, call back into the player or destroy it;
+    // a nested flush simply goes on with the same queue, so the order holds.
+    QPointer<MediaPlayer> self(this);
+    while (!d->queue.isEmpty()) {
+        const Private::Notification n = d->queue.takeFirst();
+        if (n.play) {
+            d->playState = n.value;
+            emit StatusChange();
+        } else {
+            d->openState = n.value;
+            emit OpenStateChange(n.value);
+        }
+        if (!self)
+            return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ loading
+
+QString MediaPlayer::URL() const
+{
+    return d->url;
+}
+
+void MediaPlayer::setURL(const QString &url)
+{
+    if (url.isEmpty()) {
+        close();
+        return;
+    }
+    d->url = url;
+    d->urls = QStringList{url};
+    d->engineOptions.clear();
+    startLoad(true, false);
+}
+
+void MediaPlayer::setCurrentPlaylist(const std::shared_ptr<PlayerPlaylistObject> &playlist)
+{
+    if (!playlist)
+        return;
+    if (playlist->urls().isEmpty()) {
+        // A list without media: the old media is closed, nothing opens.
+        unloadEngine();
+        d->phase = Phase::Idle;
+        d->url.clear();
+        d->urls.clear();
+        ++d->item;
+        queueOpenState(wmposPlaylistChanging);
+        queueOpenState(wmposPlaylistOpenNoMedia);
+        if (d->latestPlay != wmppsUndefined)
+            queuePlayState(wmppsStopped);
+        flush();
+        return;
+    }
+    d->urls = playlist->urls();
+    d->engineOptions = playlist->engineOptions();
+    d->url = d->urls.first();
+    startLoad(true, false);
+}
+
+void MediaPlayer::startLoad(bool newItem, bool playNow)
+{
+    ensureCore();
+    ensureSurface();
+
+    unloadEngine(); // forget the entries of what played before
+    if (newItem) {
+        ++d->item;
+        queueOpenState(wmposPlaylistChanging);
+    }
+    d->network = isNetworkAddress(d->url);
+    d->phase = Phase::Loading;
+    d->entryStarted = false;
+    d->fileLoaded = false;
+    d->itemPlayed = false;
+    d->everPlayed = false;
+    d->pausedForCache = false;
+    d->pendingSeek.reset();
+    d->userPaused = !(d->autoStart || playNow);
+
+    // The old media goes at once; the new one is on its way.
+    d->latestOpen = -1; // each load reports its open states afresh
+    queueOpenState(wmposMediaChanging);
+    queueOpenState(wmposMediaLocating);
+    queuePlayState(wmppsTransitioning);
+
+    if (!d->core) {
+        failOpen();
+        flush();
+        return;
+    }
+    if (d->surface)
+        d->surface->setActive(true);
+    // An OpenGL surface gets its render context at its first paint; media
+    // loaded before that would play without picture. A hidden player cannot
+    // paint, so it loads at once (the picture follows when it is shown).
+    if (d->surface && !d->surface->isReady() && isVisible()) {
+        d->loadWaitsForSurface = true;
+    } else {
+        issueLoad();
+    }
+    flush();
+}
+
+void MediaPlayer::issueLoad()
+{
+    d->loadWaitsForSurface = false;
+    for (const QString &option : std::as_const(d->engineOptions)) {
+        if (const auto kv = splitOption(option))
+            d->core->setString(kv->first.constData(), kv->second);
+    }
+    d->core->setFlag("pause", d->userPaused);
+    d->staleIdLimit = d->highestEntryId;
+    for (qsizetype i = 0; i < d->urls.size(); ++i) {
+        const quint64 id = d->nextReplyId++;
+        const QString mode = i == 0 ? QStringLiteral("replace") : QStringLiteral("append");
+        if (d->core->commandAsync(id, {QStringLiteral("loadfile"), d->urls.at(i), mode}))
+            d->pendingLoads.append(id);
+    }
+    if (d->pendingLoads.isEmpty())
+        failOpen();
+}
+
+void MediaPlayer::unloadEngine()
+{
+    // Events of the entries dropped here are ignored from now on.
+    if (d->core && (d->phase == Phase::Loading || d->phase == Phase::Open))
+        d->core->commandAsync(kIgnoredReply, {QStringLiteral("stop")});
+    d->entryIds.clear();
+    d->pendingLoads.clear();
+    d->currentEntry = -1;
+    d->fileLoaded = false;
+    d->loadWaitsForSurface = false;
+    d->pendingSeek.reset();
+    if (d->surface)
+        d->surface->setActive(false);
+}
+
+void MediaPlayer::failOpen()
+{
+    // The reference behaviour after an error: nothing open, ready for the
+    // next command. Once something of the item has played, the item simply
+    // stops instead, which also ends the clocks its playing started.
+    const bool played = d->itemPlayed;
+    unloadEngine();
+    d->phase = played ? Phase::Stopped : Phase::Failed;
+    if (played) {
+        queuePlayState(wmppsStopped);
+    } else {
+        queueOpenState(wmposPlaylistOpenNoMedia);
+        queuePlayState(wmppsReady);
+    }
+}
+
+// ------------------------------------------------------------------- events
+
+void MediaPlayer::drainEvents()
+{
+    QPointer<MediaPlayer> self(this);
+    while (self && d->core) {
+        mpv_event *event = d->core->nextEvent();
+        if (!event)
+            return;
+        handleEvent(event);
+        if (!flush())
+            return;
+    }
+}
+
+void MediaPlayer::handleEvent(mpv_event *event)
+{
+    switch (event->event_id) {
+    case MPV_EVENT_COMMAND_REPLY: {
+        const qsizetype index = d->pendingLoads.indexOf(event->reply_userdata);
+        if (index < 0)
+            return;
+        d->pendingLoads.removeAt(index);
+        const auto *reply = static_cast<mpv_event_command *>(event->data);
+        qint64 entry = -1;
+        if (event->error >= 0 && reply && reply->result.format == MPV_FORMAT_NODE_MAP) {
+            const QVariantMap result = MpvCore::nodeToVariant(&reply->result).toMap();
+            entry = result.value(QStringLiteral("playlist_entry_id"), -1).toLongLong();
+        }
+        if (entry > 0) {
+            if (!d->entryIds.contains(entry))
+                d->entryIds.append(entry);
+            d->highestEntryId = std::max(d->highestEntryId, entry);
+        } else if (d->pendingLoads.isEmpty() && d->entryIds.isEmpty() && d->phase == Phase::Loading) {
+            failOpen(); // not even one entry could be added
+        }
+        return;
+    }
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<mpv_event_start_file *>(event->data);
+        const qint64 id = start->playlist_entry_id;
+        d->highestEntryId = std::max(d->highestEntryId, id);
+        if (d->phase != Phase::Loading && d->phase != Phase::Open)
+            return;
+        const bool ours = d->entryIds.contains(id) || (!d->pendingLoads.isEmpty() && id > d->staleIdLimit);
+        if (!ours)
+            return;
+        if (!d->entryIds.contains(id))
+            d->entryIds.append(id);
+        d->currentEntry = id;
+        d->fileLoaded = false;
+        d->everPlayed = false;
+        d->pausedForCache = false;
+        if (d->entryStarted) {
+            // The next entry of a list: it opens like a new media.
+            d->phase = Phase::Loading;
+            d->latestOpen = -1;
+            queueOpenState(wmposMediaChanging);
+            queueOpenState(wmposMediaLocating);
+            queuePlayState(wmppsTransitioning);
+        }
+        d->entryStarted = true;
+        queueOpenState(d->network ? wmposMediaConnecting : wmposMediaLoading);
+        return;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (d->phase != Phase::Loading || d->currentEntry < 0)
+            return;
+        d->fileLoaded = true;
+        if (d->network)
+            queueOpenState(wmposMediaLoading);
+        queueOpenState(wmposMediaOpening);
+        if (const double duration = d->core->getDouble("duration", -1); duration > 0)
+            d->durations.insert(d->item, duration);
+        return;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // The first start of playback (also when loaded paused) after the
+        // file loaded: the media is open and its audio/video chains work.
+        if (d->phase != Phase::Loading || !d->fileLoaded)
+            return;
+        d->phase = Phase::Open;
+        queueOpenState(wmposMediaOpen);
+        if (d->pendingSeek) {
+            const double target = *d->pendingSeek;
+            d->pendingSeek.reset();
+            seek(target);
+        }
+        updatePlayState();
+        return;
+    case MPV_EVENT_END_FILE:
+        handleEntryEnd(static_cast<mpv_event_end_file *>(event->data));
+        return;
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *prop = static_cast<mpv_event_property *>(event->data);
+        const QByteArray name(prop->name);
+        // Values from before our file loaded belong to earlier media.
+        if (!d->fileLoaded || (d->phase != Phase::Loading && d->phase != Phase::Open))
+            return;
+        if (name == "duration") {
+            if (prop->format == MPV_FORMAT_DOUBLE && prop->data && *static_cast<double *>(prop->data) > 0)
+                d->durations.insert(d->item, *static_cast<double *>(prop->data));
+        } else if (name == "paused-for-cache") {
+            d->pausedForCache = prop->format == MPV_FORMAT_FLAG && prop->data && *static_cast<int *>(prop->data);
+            if (d->phase == Phase::Open)
+                updatePlayState();
+        } else if (name == "eof-reached") {
+            const bool eof = prop->format == MPV_FORMAT_FLAG && prop->data && *static_cast<int *>(prop->data);
+            if (!eof)
+                return;
+            if (d->phase == Phase::Open)
+                handleEndOfMedia();
+            else
+                failOpen(); // loaded but ended before any playback: nothing playable
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void MediaPlayer::handleEntryEnd(const mpv_event_end_file *end)
+{
+    const qint64 id = end->playlist_entry_id;
+    if (!d->entryIds.contains(id) || (d->phase != Phase::Loading && d->phase != Phase::Open))
+        return;
+    switch (end->reason) {
+    case MPV_END_FILE_REASON_REDIRECT: {
+        // The address was a playlist: its entries replace it.
+        const qsizetype at = d->entryIds.indexOf(id);
+        d->entryIds.removeAt(at);
+        for (int i = 0; i < end->playlist_insert_num_entries; ++i)
+            d->entryIds.insert(at + i, end->playlist_insert_id + i);
+        d->highestEntryId = std::max<qint64>(d->highestEntryId,
+                                             end->playlist_insert_id + end->playlist_insert_num_entries - 1);
+        d->entryStarted = false;
+        d->latestOpen = -1;
+        return;
+    }
+    case MPV_END_FILE_REASON_EOF:
+    case MPV_END_FILE_REASON_ERROR:
+        break;
+    default:
+        return; // stopped or replaced by us
+    }
+    if (d->phase == Phase::Open)
+        d->itemPlayed = true;
+    const bool last = d->entryIds.last() == id;
+    d->currentEntry = -1;
+    d->fileLoaded = false;
+    if (!last) {
+        d->phase = Phase::Loading; // the engine goes on with the next entry
+        return;
+    }
+    if (d->phase == Phase::Open && end->reason == MPV_END_FILE_REASON_EOF) {
+        // The engine let go of the last entry at its end (the end is normally
+        // kept open and examined in handleEndOfMedia).
+        unloadEngine();
+        d->phase = Phase::Stopped;
+        queuePlayState(wmppsMediaEnded);
+        queuePlayState(wmppsStopped);
+        return;
+    }
+    failOpen();
+}
+
+void MediaPlayer::handleEndOfMedia()
+{
+    // The engine holds the end of the last entry open, so what was reached
+    // can be read: a network stream that broke off early ends as stopped,
+    // never as played to its end.
+    bool cut = false;
+    if (d->network) {
+        const double duration = d->core->getDouble("duration", -1);
+        const double reached = d->core->getDouble("time-pos", -1);
+        const qint64 size = d->core->getInt("file-size", -1);
+        const qint64 read = d->core->getInt("stream-pos", -1);
+        if (duration > 0 && reached >= 0)
+            cut = reached < duration - std::max(0.5, duration * 0.02);
+        else if (size > 0 && read >= 0)
+            cut = read < size;
+    }
+    d->itemPlayed = true;
+    unloadEngine();
+    d->phase = Phase::Stopped;
+    if (!cut)
+        queuePlayState(wmppsMediaEnded);
+    queuePlayState(wmppsStopped);
+}
+
+void MediaPlayer::updatePlayState()
+{
+    if (d->phase != Phase::Open)
+        return;
+    int state;
+    if (d->userPaused)
+        state = d->everPlayed ? wmppsPaused : wmppsReady;
+    else
+        state = d->pausedForCache ? wmppsBuffering : wmppsPlaying;
+    if (state == wmppsPlaying || state == wmppsBuffering)
+        d->everPlayed = d->itemPlayed = true;
+    queuePlayState(state);
+}
+
+// ---------------------------------------------------------------- transport
+
+void MediaPlayer::play()
+{
+    switch (d->phase) {
+    case Phase::Idle:
+        return; // nothing to play
+    case Phase::Loading:
+        if (d->userPaused) {
+            d->userPaused = false;
+            d->core->setFlag("pause", false);
+        }
+        return;
+    case Phase::Open:
+        if (d->userPaused) {
+            d->userPaused = false;
+            d->core->setFlag("pause", false);
+            updatePlayState();
+            flush();
+        }
+        return;
+    case Phase::Stopped:
+    case Phase::Failed:
+        if (!d->urls.isEmpty())
+            startLoad(false, true);
+        return;
+    }
+}
+
+void MediaPlayer::pause()
+{
+    if ((d->phase != Phase::Loading && d->phase != Phase::Open) || d->userPaused)
+        return;
+    d->userPaused = true;
+    d->core->setFlag("pause", true);
+    updatePlayState();
+    flush();
+}
+
+void MediaPlayer::stop()
+{
+    if (d->phase != Phase::Loading && d->phase != Phase::Open && d->phase != Phase::Failed)
+        return;
+    if (d->phase != Phase::Failed)
+        d->itemPlayed = d->itemPlayed || d->everPlayed;
+    unloadEngine();
+    d->phase = Phase::Stopped;
+    queuePlayState(wmppsStopped);
+    flush();
+}
+
+void MediaPlayer::close()
+{
+    QPointer<MediaPlayer> self(this);
+    stop();
+    if (!self)
+        return;
+    unloadEngine();
+    d->phase = Phase::Idle;
+    d->url.clear();
+    d->urls.clear();
+    d->engineOptions.clear();
+    queueOpenState(wmposUndefined);
+    flush();
+}
+
+double MediaPlayer::position() const
+{
+    if (d->phase != Phase::Open || !d->core)
+        return 0;
+    const double pos = d->core->getDouble("time-pos", 0);
+    return std::isfinite(pos) && pos > 0 ? pos : 0;
+}
+
+QString MediaPlayer::positionText() const
+{
+    return d->phase == Phase::Open ? PlayerText::position(position()) : QString();
+}
+
+void MediaPlayer::seek(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    if (d->phase == Phase::Loading) {
+        d->pendingSeek = seconds;
+        return;
+    }
+    if (d->phase != Phase::Open)
+        return;
+    // The engine reads a negative absolute target as counted from the end.
+    double target = std::max(0.0, seconds);
+    const double duration = d->core->getDouble("duration", -1);
+    if (duration > 0)
+        target = std::min(target, duration);
+    d->core->commandAsync(kIgnoredReply, {QStringLiteral("seek"), QString::number(target, 'f', 3),
+                                          QStringLiteral("absolute")});
+}
+
+// ----------------------------------------------------------------- settings
+
+int MediaPlayer::volumeSetting() const
+{
+    return d->volume;
+}
+
+int MediaPlayer::balanceSetting() const
+{
+    return d->balance;
+}
+
+bool MediaPlayer::autoStartSetting() const
+{
+    return d->autoStart;
+}
+
+void MediaPlayer::setAutoStart(bool on)
+{
+    // Takes effect with the next media given.
+    d->autoStart = on;
+}
+
+void MediaPlayer::setVolume(int volume)
+{
+    d->volume = std::clamp(volume, 0, 100);
+    if (d->core)
+        d->core->setDouble("volume", d->volume);
+}
+
+void MediaPlayer::setBalance(int balance)
+{
+    d->balance = std::clamp(balance, -100, 100);
+    applyAudioFilter();
+}
+
+void MediaPlayer::applyAudioFilter()
+{
+    if (!d->core)
+        return;
+    // Balance turns the far side down, the near side keeps full level. The
+    // audio is brought to stereo first so that mono media pans as well.
+    QStringList filters;
+    if (d->balance != 0) {
+        const double left = d->balance > 0 ? (100 - d->balance) / 100.0 : 1.0;
+        const double right = d->balance < 0 ? (100 + d->balance) / 100.0 : 1.0;
+        filters << QStringLiteral("@balance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%1*c0|c1=%2*c1]")
+                       .arg(QString::number(left, 'f', 2), QString::number(right, 'f', 2));
+    }
+    if (!d->extraAudioFilter.isEmpty())
+        filters << d->extraAudioFilter;
+    d->core->setString("af", filters.join(QLatin1Char(',')));
+}
+
+QString MediaPlayer::itemDuration(quint64 item) const
+{
+    if (item == 0)
+        return {};
+    if (item == d->item && d->core && d->fileLoaded) {
+        const double duration = d->core->getDouble("duration", -1);
+        if (duration > 0) {
+            d->durations.insert(item, duration);
+            return PlayerText::duration(duration);
+        }
+    }
+    return PlayerText::duration(d->durations.value(item, -1));
+}
+
+int MediaPlayer::bufferingPercent() const
+{
+    if (!d->core || (d->phase != Phase::Loading && d->phase != Phase::Open))
+        return 0;
+    const qint64 state = d->core->getInt("cache-buffering-state", -1);
+    if (state < 0)
+        return d->network ? 0 : 100;
+    return int(std::clamp<qint64>(state, 0, 100));
+}
+
+int MediaPlayer::downloadPercent() const
+{
+    if (d->urls.isEmpty())
+        return 0;
+    if (!d->network)
+        return 100;
+    if (!d->core || d->phase != Phase::Open)
+        return 0;
+    const QVariantMap cache = d->core->get("demuxer-cache-state").toMap();
+    if (cache.value(QStringLiteral("eof")).toBool())
+        return 100;
+    double percent = 0;
+    const qint64 size = d->core->getInt("file-size", -1);
+    const qint64 read = d->core->getInt("stream-pos", -1);
+    const double duration = d->core->getDouble("duration", -1);
+    if (size > 0 && read >= 0) {
+        percent = 100.0 * double(read) / double(size);
+    } else if (duration > 0 && cache.contains(QStringLiteral("cache-end"))) {
+        percent = 100.0 * cache.value(QStringLiteral("cache-end")).toDouble() / duration;
+    } else {
+        // A stream without known length: how full the read-ahead window is.
+        const double ahead = cache.value(QStringLiteral("cache-duration")).toDouble();
+        const double window = d->core->getDouble("demuxer-readahead-secs", 1);
+        percent = window > 0 ? 100.0 * ahead / window : 0;
+    }
+    return int(std::clamp(percent, 0.0, 100.0));
+}
+
+// ------------------------------------------------------------- plain members
+
+int MediaPlayer::playState() const
+{
+    return d->playState;
+}
+
+int MediaPlayer::openState() const
+{
+    return d->openState;
+}
+
+bool MediaPlayer::stretchToFit() const
+{
+    return d->stretchToFit;
+}
+
+void MediaPlayer::setStretchToFit(bool on)
+{
+    d->stretchToFit = on;
+    if (d->core)
+        d->core->setFlag("keepaspect", !on);
+}
+
+std::shared_ptr<PlayerControlsObject> MediaPlayer::controls()
+{
+    return std::make_shared<PlayerControlsObject>(this);
+}
+
+std::shared_ptr<PlayerSettingsObject> MediaPlayer::settings()
+{
+    return std::make_shared<PlayerSettingsObject>(this);
+}
+
+std::shared_ptr<PlayerMediaObject> MediaPlayer::currentMedia()
+{
+    return std::make_shared<PlayerMediaObject>(this, d->item);
+}
+
+std::shared_ptr<PlayerNetworkObject> MediaPlayer::network()
+{
+    return std::make_shared<PlayerNetworkObject>(this);
+}
+
+std::shared_ptr<PlayerCdromCollectionObject> MediaPlayer::cdromCollection()
+{
+    std::shared_ptr<PlayerCdromCollectionObject> collection =
+        d->driveFactory ? d->driveFactory() : std::make_shared<LinuxCdromCollection>();
+    if (!collection)
+        collection = std::make_shared<EmptyCdromCollection>();
+    return collection;
+}
+
+void MediaPlayer::setDriveCollectionFactory(DriveCollectionFactory factory)
+{
+    d->driveFactory = std::move(factory);
+}
+
+// --------------------------------------------------------------- full screen
+
+bool MediaPlayer::fullScreen() const
+{
+    return d->fullScreen;
+}
+
+void MediaPlayer::setFullScreen(bool on)
+{
+    if (on == d->fullScreen)
+        return;
+    d->fullScreen = on;
+    QWidget *video = d->surface ? d->surface->widget() : nullptr;
+    if (on) {
+        if (!d->fullScreenWindow) {
+            // A window of its own, black, over everything (the main window
+            // may be kept on top), that holds the video alone.
+            auto *window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+            window->setObjectName(QStringLiteral("MediaPlayerFullScreen"));
+            window->setPalette(palette());
+            window->setAutoFillBackground(true);
+            window->setFocusPolicy(Qt::StrongFocus);
+            auto *layout = new QVBoxLayout(window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            window->installEventFilter(this);
+            d->fullScreenWindow = window;
+        }
+        if (video)
+            d->fullScreenWindow->layout()->addWidget(video);
+        d->fullScreenWindow->showFullScreen();
+        d->fullScreenWindow->activateWindow();
+        d->fullScreenWindow->setFocus();
+        if (video)
+            video->show();
+    } else {
+        if (video) {
+            if (d->fullScreenWindow && d->fullScreenWindow->layout())
+                d->fullScreenWindow->layout()->removeWidget(video);
+            video->setParent(this);
+            video->setGeometry(rect());
+            video->show();
+        }
+        if (d->fullScreenWindow)
+            d->fullScreenWindow->hide();
+    }
+}
+
+void MediaPlayer::handleDoubleClick(const QPoint &pos, Qt::KeyboardModifiers modifiers)
+{
+    // Keys as the control reports them: 1 Shift, 2 Ctrl, 4 Alt.
+    int keys = 0;
+    if (modifiers & Qt::ShiftModifier)
+        keys |= 1;
+    if (modifiers & Qt::ControlModifier)
+        keys |= 2;
+    if (modifiers & Qt::AltModifier)
+        keys |= 4;
+    QPointer<MediaPlayer> self(this);
+    const bool wasFullScreen = d->fullScreen;
+    emit DoubleClick(pos.x(), pos.y(), keys);
+    if (!self)
+        return;
+    // Leaving full screen is the component's own answer, after the handler
+    // has seen that it was in full screen.
+    if (wasFullScreen && d->fullScreen)
+        setFullScreen(false);
+}
+
+bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *video = d->surface ? d->surface->widget() : nullptr;
+    const bool ours = watched == video || (d->fullScreenWindow && watched == d->fullScreenWindow);
+    if (!ours)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QPoint pos = mouse->position().toPoint();
+        if (watched == video && video->parentWidget() == this)
+            pos = video->mapTo(this, pos);
+        else if (watched == video && d->fullScreenWindow)
+            pos = video->mapTo(d->fullScreenWindow, pos);
+        ++d->eventDepth;
+        QPointer<MediaPlayer> self(this);
+        handleDoubleClick(pos, mouse->modifiers());
+        if (self)
+            --d->eventDepth;
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && d->fullScreen
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        setFullScreen(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MediaPlayer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    ++d->eventDepth;
+    QPointer<MediaPlayer> self(this);
+    handleDoubleClick(event->position().toPoint(), event->modifiers());
+    if (self)
+        --d->eventDepth;
+}
+
+void MediaPlayer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (d->surface && d->surface->widget()->parentWidget() == this)
+        d->surface->widget()->setGeometry(rect());
+}
+
+// ------------------------------------------------------ tests and benchmarks
+
+#include "MediaPlayerEngineAccess.h"
+
+QVariant MediaPlayerEngineAccess::property(const MediaPlayer &player, const char *name)
+{
+    return player.d->core ? player.d->core->get(name) : QVariant();
+}
+
+void MediaPlayerEngineAccess::setExtraAudioFilter(MediaPlayer &player, const QString &filter)
+{
+    player.d->extraAudioFilter = filter;
+    player.applyAudioFilter();
+}
+
+void MediaPlayerEngineAccess::setVideoSurfaceKind(MediaPlayer &player, VideoSurfaceKind kind)
+{
+    player.d->forcedSurfaceKind = kind;
+}
+
+VideoSurfaceKind MediaPlayerEngineAccess::videoSurfaceKind(const MediaPlayer &player)
+{
+    return player.d->core ? player.d->surfaceKind : VideoSurfaceKind::None;
+}
+
+QWidget *MediaPlayerEngineAccess::videoWidget(const MediaPlayer &player)
+{
+    return player.d->surface ? player.d->surface->widget() : nullptr;
+}
+
+bool MediaPlayerEngineAccess::hasEngine(const MediaPlayer &player)
+{
+    return player.d->core != nullptr;
+}

@@ -1,0 +1,220 @@
+#include "MpvCore.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <clocale>
+#include <vector>
+
+MpvCore::MpvCore(const QString &videoOutput)
+{
+    // The engine parses and prints numbers with the C locale and refuses to
+    // start otherwise.
+    std::setlocale(LC_NUMERIC, "C");
+    m_handle = mpv_create();
+    if (!m_handle)
+        return;
+
+    const std::pair<const char *, QString> options[] = {
+        {"config", "no"},                  // no user or system configuration files
+        {"load-scripts", "no"},            // no user scripts
+        {"osc", "no"},                     // no on-screen controller
+        {"ytdl", "no"},                    // no download helper script
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"input-default-bindings", "no"},  // the engine reacts to no key or mouse
+        {"input-builtin-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"input-cursor", "no"},
+        {"input-media-keys", "no"},
+        {"terminal", "no"},                // nothing printed, nothing read
+        {"osd-level", "0"},                // no on-screen messages over the video
+        {"osd-bar", "no"},
+        {"sub-auto", "no"},                // no subtitle, audio or cover files
+        {"audio-file-auto", "no"},         // picked up beside the media
+        {"cover-art-auto", "no"},
+        {"resume-playback", "no"},         // no saved positions
+        {"save-position-on-quit", "no"},
+        {"idle", "yes"},                   // the core stays up with nothing loaded
+        {"keep-open", "yes"},              // the end is examined before unloading
+        {"audio-fallback-to-null", "yes"}, // no sound device: play silently, on time
+        {"audio-display", "no"},           // audio files get no picture track
+        {"video-timing-offset", "0"},      // rendering never waits on the GUI thread
+        {"vo", videoOutput},
+        {"hwdec", "no"},
+    };
+    for (const auto &[name, value] : options)
+        mpv_set_option_string(m_handle, name, value.toUtf8().constData());
+
+    if (mpv_initialize(m_handle) < 0) {
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+MpvCore::~MpvCore()
+{
+    stopEvents();
+    if (m_handle)
+        mpv_terminate_destroy(m_handle);
+}
+
+void MpvCore::startEvents(QObject *receiver, std::function<void()> onEvents)
+{
+    if (!m_handle)
+        return;
+    m_receiver = receiver;
+    m_onEvents = std::move(onEvents);
+    mpv_set_wakeup_callback(m_handle, &MpvCore::wakeup, this);
+}
+
+void MpvCore::stopEvents()
+{
+    if (m_handle)
+        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    m_receiver = nullptr;
+}
+
+void MpvCore::wakeup(void *ctx)
+{
+    // Engine thread: only queue a drain, at most one at a time.
+    auto *self = static_cast<MpvCore *>(ctx);
+    if (self->m_drainQueued.exchange(true))
+        return;
+    QObject *receiver = self->m_receiver;
+    if (!receiver)
+        return;
+    // The core lives exactly as long as the receiver (its owner), and a call
+    // queued to a receiver that is gone is dropped by Qt.
+    QMetaObject::invokeMethod(
+        receiver,
+        [self] {
+            self->m_drainQueued.store(false);
+            if (self->m_onEvents)
+                self->m_onEvents();
+        },
+        Qt::QueuedConnection);
+}
+
+mpv_event *MpvCore::nextEvent()
+{
+    if (!m_handle)
+        return nullptr;
+    mpv_event *event = mpv_wait_event(m_handle, 0);
+    if (!event || event->event_id == MPV_EVENT_NONE)
+        return nullptr;
+    return event;
+}
+
+bool MpvCore::setString(const char *name, const QString &value)
+{
+    if (!m_handle)
+        return false;
+    return mpv_set_property_string(m_handle, name, value.toUtf8().constData()) >= 0;
+}
+
+bool MpvCore::setFlag(const char *name, bool value)
+{
+    if (!m_handle)
+        return false;
+    int flag = value ? 1 : 0;
+    return mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag) >= 0;
+}
+
+bool MpvCore::setDouble(const char *name, double value)
+{
+    if (!m_handle)
+        return false;
+    return mpv_set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+}
+
+bool MpvCore::setInt(const char *name, qint64 value)
+{
+    if (!m_handle)
+        return false;
+    int64_t v = value;
+    return mpv_set_property(m_handle, name, MPV_FORMAT_INT64, &v) >= 0;
+}
+
+QVariant MpvCore::get(const char *name) const
+{
+    if (!m_handle)
+        return {};
+    mpv_node node;
+    if (mpv_get_property(m_handle, name, MPV_FORMAT_NODE, &node) < 0)
+        return {};
+    QVariant value = nodeToVariant(&node);
+    mpv_free_node_contents(&node);
+    return value;
+}
+
+double MpvCore::getDouble(const char *name, double fallback) const
+{
+    double value = 0;
+    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+        return fallback;
+    return value;
+}
+
+qint64 MpvCore::getInt(const char *name, qint64 fallback) const
+{
+    int64_t value = 0;
+    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_INT64, &value) < 0)
+        return fallback;
+    return value;
+}
+
+bool MpvCore::getFlag(const char *name, bool fallback) const
+{
+    int value = 0;
+    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_FLAG, &value) < 0)
+        return fallback;
+    return value != 0;
+}
+
+bool MpvCore::commandAsync(quint64 replyId, const QStringList &args)
+{
+    if (!m_handle)
+        return false;
+    std::vector<QByteArray> storage;
+    storage.reserve(args.size());
+    std::vector<const char *> argv;
+    for (const QString &arg : args) {
+        storage.push_back(arg.toUtf8());
+        argv.push_back(storage.back().constData());
+    }
+    argv.push_back(nullptr);
+    return mpv_command_async(m_handle, replyId, argv.data()) >= 0;
+}
+
+QVariant MpvCore::nodeToVariant(const mpv_node *node)
+{
+    switch (node->format) {
+    case MPV_FORMAT_STRING:
+    case MPV_FORMAT_OSD_STRING:
+        return QString::fromUtf8(node->u.string);
+    case MPV_FORMAT_FLAG:
+        return node->u.flag != 0;
+    case MPV_FORMAT_INT64:
+        return qlonglong(node->u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node->u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node->u.list->num; ++i)
+            list.append(nodeToVariant(&node->u.list->values[i]));
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node->u.list->num; ++i)
+            map.insert(QString::fromUtf8(node->u.list->keys[i]),
+                       nodeToVariant(&node->u.list->values[i]));
+        return map;
+    }
+    default:
+        return {};
+    }
+}

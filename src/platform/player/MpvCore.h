@@ -1,0 +1,61 @@
+// One libmpv core, set up for embedding: no user configuration, no scripts,
+// no key or mouse bindings of the engine, no on-screen controller, no
+// terminal, no files loaded beside the media on the engine's own initiative.
+//
+// Events are drained on the thread that owns the core's receiver object: the
+// engine's wakeup callback only queues one call of the drain function there.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <atomic>
+#include <functional>
+#include <mpv/client.h>
+
+class QObject;
+
+class MpvCore {
+public:
+    // videoOutput: "libmpv" (render API) or "null".
+    explicit MpvCore(const QString &videoOutput);
+    ~MpvCore();
+    MpvCore(const MpvCore &) = delete;
+    MpvCore &operator=(const MpvCore &) = delete;
+
+    bool isValid() const { return m_handle != nullptr; }
+    mpv_handle *handle() const { return m_handle; }
+
+    // Starts event delivery: onEvents is queued on the receiver's thread
+    // (at most one call pending) whenever the engine has something to say;
+    // it takes the events with nextEvent().
+    void startEvents(QObject *receiver, std::function<void()> onEvents);
+    // The next pending event, or nullptr when there is none. The pointer is
+    // valid until the next call.
+    mpv_event *nextEvent();
+    // Stops event delivery; no callback runs once this returns.
+    void stopEvents();
+
+    bool setString(const char *name, const QString &value);
+    bool setFlag(const char *name, bool value);
+    bool setDouble(const char *name, double value);
+    bool setInt(const char *name, qint64 value);
+    // Reads a property; an invalid QVariant when unavailable.
+    QVariant get(const char *name) const;
+    double getDouble(const char *name, double fallback) const;
+    qint64 getInt(const char *name, qint64 fallback) const;
+    bool getFlag(const char *name, bool fallback) const;
+
+    // Runs a command without waiting for it; the reply event carries
+    // replyId. Returns false when the command could not be queued.
+    bool commandAsync(quint64 replyId, const QStringList &args);
+
+    static QVariant nodeToVariant(const mpv_node *node);
+
+private:
+    static void wakeup(void *ctx);
+
+    mpv_handle *m_handle = nullptr;
+    QObject *m_receiver = nullptr;
+    std::function<void()> m_onEvents;
+    std::atomic<bool> m_drainQueued{false};
+};

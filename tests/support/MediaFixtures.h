@@ -1,0 +1,43 @@
+// Media files written by the tests themselves: PCM WAV audio and
+// YUV4MPEG2 (y4m) video, both understood by the playback engine without
+// any codec. Files are written in pieces, so an hour of audio costs only
+// its size on disk.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QString>
+
+namespace MediaFixtures {
+
+struct WavSpec {
+    int sampleRate = 8000;
+    int channels = 1;         // 1 or 2
+    int bitsPerSample = 16;   // 8 (unsigned) or 16 (signed)
+    double seconds = 1.0;
+    double frequency = 440.0; // sine tone; 0 gives silence
+    double amplitude = 0.5;   // 0..1 of full scale
+};
+
+// The whole file in memory (keep it short).
+QByteArray wav(const WavSpec &spec);
+// Writes the file; false when it cannot be written.
+bool writeWav(const QString &path, const WavSpec &spec);
+
+struct Y4mSpec {
+    int width = 64;  // even
+    int height = 48; // even
+    int fps = 25;
+    double seconds = 1.0;
+    // Vertical bars of equal width, left to right.
+    QList<QColor> bars{Qt::red, Qt::green, Qt::blue, Qt::white};
+};
+
+QByteArray y4m(const Y4mSpec &spec);
+bool writeY4m(const QString &path, const Y4mSpec &spec);
+
+// Any bytes to a file; false when it cannot be written.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
+} // namespace MediaFixtures
