@@ -30,6 +30,7 @@ private slots:
     void units();
     void typeSettings();
     void nonVisualUnits();
+    void shownWindow();
     void menuTree();
     void itemsWithoutRoutineDoNothing_data();
     void itemsWithoutRoutineDoNothing();
@@ -165,8 +166,15 @@ void TestMainWindow::nonVisualUnits()
     QCOMPARE(w.播放时钟->objectName(), QStringLiteral("播放时钟"));
     QVERIFY(w.findChild<DropTarget *>(QStringLiteral("拖放对象")));
     QVERIFY(w.findChild<OpenFileDialog *>(QStringLiteral("打开对话框")));
-    // The client area the definition is drawn for.
-    QCOMPARE(w.centralWidget()->size(), QSize(620, 367));
+}
+
+void TestMainWindow::shownWindow()
+{
+    MainWindow *w = m_fixture->start();
+    // The client area the definition is drawn for, inside the menu bar.
+    QCOMPARE(w->clientArea()->size(), QSize(620, 367));
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Veko播放器v3.2"));
 }
 
 namespace {

@@ -141,6 +141,8 @@ MainWindow::MainWindow(RoutineTable routines) : m_routines(std::move(routines))
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Veko播放器V3.2"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Created always on top, as the initial check mark of "总在最前" says.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("客户区"));
     setCentralWidget(client);
