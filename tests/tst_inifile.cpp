@@ -178,6 +178,11 @@ void TstIniFile::read_data()
         << zh("你好");
     QTest::newRow("GB18030 value in an ASCII section")
         << QByteArray("[Notelist]\n1=/media/" + GbHello + ".avi\n") << "Notelist" << "1" << zh("/media/你好.avi");
+    QTest::newRow("GB18030 name cut short")
+        << QByteArray("[Program]\nkey\xD7=1\n") << p << zh("key\uFFFD") << "1";
+    const QByteArray innerMark("[Program]\n\xEF\xBB\xBFkey=1\nkey=2\n");
+    QTest::newRow("U+FEFF starting a key is part of it") << innerMark << p << "key" << "2";
+    QTest::newRow("key starting with U+FEFF") << innerMark << p << QString(QChar(0xFEFF)) + "key" << "1";
     QTest::newRow("empty key asked") << QByteArray("[Program]\n=1\n") << p << "" << "";
     QTest::newRow("section without closing bracket")
         << QByteArray("[Program\nPlayerlist=1\n") << p << k << "1";
@@ -293,6 +298,9 @@ void TstIniFile::write_data()
     QTest::newRow("CR LF kept")
         << QByteArray("[Program]\r\nPlayerlist=0\r\nOpenlist=/a\r\n") << p << k << "1"
         << QByteArray("[Program]\r\nPlayerlist=1\r\nOpenlist=/a\r\n");
+    QTest::newRow("blanks around the new value dropped")
+        << QByteArray("[Program]\nPlayerlist = 0\n") << p << k << " \t1  "
+        << QByteArray("[Program]\nPlayerlist = 1\n");
     QTest::newRow("value with = and ;")
         << QByteArray("[Program]\nfilter=x\n") << p << "filter" << "Video (*.avi;*.mkv)|a=b ; c"
         << QByteArray("[Program]\nfilter=Video (*.avi;*.mkv)|a=b ; c\n");
@@ -363,7 +371,7 @@ void TstIniFile::write()
     QVERIFY(writeBytes(path_, before));
     QVERIFY(WriteIniValue(path_, section, key, value));
     QCOMPARE(readBytes(path_), after);
-    QCOMPARE(ReadIniValue(path_, section, key), value);
+    QCOMPARE(ReadIniValue(path_, section, key), value.trimmed());
     QCOMPARE(entriesOf(dir_->path()), QStringList{"Config.ini"});
 
     // Writing the same value again changes nothing.

@@ -97,19 +97,32 @@ private:
 };
 
 // Names and values in the file's encoding: UTF-8 or GB18030. Every piece is
-// converted on its own, so a broken sequence never spills into its neighbours.
+// converted on its own, so a broken sequence never spills into its neighbours,
+// and a U+FEFF at the start of a piece is a character like any other (only the
+// file's own byte order mark is skipped, before lines are read).
 class TextCodec
 {
 public:
-    explicit TextCodec(bool utf8) : utf8_(utf8) {}
+    explicit TextCodec(bool utf8)
+        : utf8_(utf8),
+          decoder_(utf8 ? QStringDecoder(QStringConverter::Utf8, DecoderFlags)
+                        : QStringDecoder("GB18030", DecoderFlags))
+    {
+    }
 
     QString decode(QByteArrayView bytes)
     {
         if (utf8_)
-            return QString::fromUtf8(bytes);
-        if (!decoder_)
-            decoder_ = std::make_unique<QStringDecoder>("GB18030", QStringDecoder::Flag::Stateless);
-        return decoder_->decode(bytes);
+            return decoder_.decode(bytes);
+        // The GB18030 decoder drops a sequence cut short at the end of its
+        // input; a line end after it (never part of a sequence) makes it show
+        // up as a replacement character instead.
+        QByteArray terminated(bytes.data(), bytes.size());
+        terminated.append('\n');
+        QString text = decoder_.decode(terminated);
+        if (text.endsWith(u'\n'))
+            text.chop(1);
+        return text;
     }
 
     QByteArray encode(const QString &text)
@@ -122,8 +135,11 @@ public:
     }
 
 private:
+    static constexpr QStringDecoder::Flags DecoderFlags =
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+
     bool utf8_;
-    std::unique_ptr<QStringDecoder> decoder_;
+    QStringDecoder decoder_;
     std::unique_ptr<QStringEncoder> encoder_;
 };
 
@@ -317,7 +333,10 @@ std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const Q
 {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
-    if (hasLineBreak(sectionName) || !validKey(keyName) || hasLineBreak(value))
+    // Blanks around the value would not read back, and kept they would pile
+    // up with every rewrite in place.
+    const QString valueText = trimBlanks(value);
+    if (hasLineBreak(sectionName) || !validKey(keyName) || hasLineBreak(valueText))
         return std::nullopt;
 
     const bool utf8 = content.isValidUtf8();
@@ -332,12 +351,12 @@ std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const Q
         const QByteArrayView before(content.constData(), at.value.begin);
         const QByteArrayView after(content.constData() + at.value.end, content.size() - at.value.end);
         TextCodec codec(before.isValidUtf8() && after.isValidUtf8());
-        const QByteArray encoded = codec.encode(value);
+        const QByteArray encoded = codec.encode(valueText);
         result.reserve(content.size() - (at.value.end - at.value.begin) + encoded.size());
         result.append(before).append(encoded).append(after);
     } else {
         const QByteArray lineEnd = lineEndOf(content);
-        const QByteArray entry = fileCodec.encode(keyName) + '=' + fileCodec.encode(value) + lineEnd;
+        const QByteArray entry = fileCodec.encode(keyName) + '=' + fileCodec.encode(valueText) + lineEnd;
         if (at.sectionFound) {
             const QByteArray head = content.first(at.insertAt);
             result = head + terminatorFor(head, lineEnd) + entry + content.sliced(at.insertAt);
@@ -349,7 +368,7 @@ std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const Q
 
     // A value that changes the file's encoding can change how its names read;
     // only store what reads back as written.
-    if (IniValueFromBytes(result, sectionName, keyName) != trimBlanks(value))
+    if (IniValueFromBytes(result, sectionName, keyName) != valueText)
         return std::nullopt;
     return result;
 }

@@ -39,8 +39,7 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 //  - the key is empty, holds '=' or starts with '[' or ';';
 //  - in a GB18030 file, the new value would turn the file into UTF-8 and that
 //    would make the key name another entry of the section.
-// Blanks around the value are written, but a later read trims them like any
-// other. Unfinished writes of a process that was killed leave a file named
+// Blanks around the value are not written (a read would drop them anyway). Unfinished writes of a process that was killed leave a file named
 // like "Config.ini.AbCdEf" (the file name, a dot, six letters) beside the
 // file; every successful write removes such leftovers.
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,
