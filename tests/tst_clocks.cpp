@@ -64,11 +64,15 @@ void TestClocks::clockOperations()
         if (o != t)
             QVERIFY(!o->isActive());
 
-    // Starting again restarts the count.
-    QTest::qWait(200);
+    // Starting again restarts the count: stop the clock's own tick from
+    // interfering by measuring within its first interval.
+    reinterpret_cast<ClockOp>(start)();
+    QTest::qWait(interval / 2);
     const int before = t->remainingTime();
     reinterpret_cast<ClockOp>(start)();
-    QVERIFY(t->remainingTime() > before);
+    const int after = t->remainingTime();
+    QVERIFY2(after > before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QVERIFY(after > interval * 3 / 4);
 
     reinterpret_cast<ClockOp>(stop)();
     QVERIFY(!t->isActive());

@@ -1,9 +1,10 @@
 // Records what the status area shows after each player notification and each
-// clock tick: connected after the program's own handlers, so every record
-// sees the window as the handler left it.
+// clock tick, as the handler left it (a notification handled inside another
+// one's handler is recorded first). One recorder per window.
 #pragma once
 
 #include <QObject>
+#include <QStack>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -13,7 +14,8 @@ class MainWindow;
 struct StatusRecord {
     enum Source { OpenState, PlayState, RealTimeTick, BufferingTick, PlayTick };
     Source source;
-    int state;            // the open state passed, or the play state read afterwards
+    int state;            // the open state passed, or the play state the handler read
+    bool interleaved;     // other notifications or ticks were handled inside this one's handler
     QString status;       // caption of 标签_状态
     QString time;         // caption of 标签_时间
     int realTimeInterval; // intervals of the running clocks, 0 when stopped
@@ -43,8 +45,16 @@ public:
     bool waitForPlayState(int state, int timeoutMs);
 
 private:
-    void record(StatusRecord::Source source, int state);
+    struct Handling {
+        int state;
+        int handledBefore;
+    };
+    void enter(int state);
+    void leave(StatusRecord::Source source);
+    void record(StatusRecord::Source source, int state, bool interleaved);
 
     MainWindow *m_window;
     QVector<StatusRecord> m_records;
+    QStack<Handling> m_handling; // notifications whose handlers are running
+    int m_handled = 0;           // records made so far
 };
