@@ -364,6 +364,11 @@ void TestSkinLook::skinIsLegible()
         const QPoint inside(box->width() / 2, 8);
         const QPoint inPicture = inside - QPoint((box->width() - picture.width()) / 2, (box->height() - picture.height()) / 2);
         QCOMPARE(QColor(aboutImage.pixel(inside)), QColor(picture.pixel(inPicture)));
+        // Whatever the box leaves uncovered has the colour of the picture's edge.
+        const QColor edge(picture.pixel(picture.width() / 2, picture.height() - 1));
+        for (const QPoint p : {QPoint(aboutImage.width() / 2, aboutImage.height() - 2),
+                               QPoint(aboutImage.width() - 2, aboutImage.height() / 2)})
+            QCOMPARE(QColor(aboutImage.pixel(p)), edge);
         about.hide();
     }
 

@@ -23,6 +23,10 @@ struct PictureBoxDef {
 };
 const PictureBoxDef kPictureBox = {"图片框1", 0, 0, 408, 248, true, ":/ui/about.gif"};
 
+// What the box leaves of the client area shows the colour of the picture's
+// edge, so that the window looks all picture.
+const char *const kBackground = "#080c1a";
+
 } // namespace
 
 AboutWindow::AboutWindow()
@@ -34,6 +38,9 @@ AboutWindow::AboutWindow()
     setObjectName(QString::fromUtf8(kWindow.name));
     setWindowTitle(QString::fromUtf8(kWindow.caption));
     setModal(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(QString::fromLatin1(kBackground)));
+    setPalette(palette);
     move(kWindow.left, kWindow.top);
     fitOuterSize();
 
