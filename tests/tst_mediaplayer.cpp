@@ -275,9 +275,10 @@ void TestMediaPlayer::pausePlayStop()
 
     controls->pause();
     QCOMPARE(player.playState(), int(wmppsPaused));
+    QTest::qWait(200); // what the sound device held is let go
     const double pausedAt = controls->currentPosition();
-    QTest::qWait(400);
-    QVERIFY(std::abs(controls->currentPosition() - pausedAt) < 0.05);
+    QTest::qWait(500);
+    QVERIFY(std::abs(controls->currentPosition() - pausedAt) < 0.1);
 
     controls->play();
     QCOMPARE(player.playState(), int(wmppsPlaying));

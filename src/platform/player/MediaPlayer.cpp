@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QVariantMap>
 #include <algorithm>
@@ -130,13 +131,16 @@ MediaPlayer::~MediaPlayer()
     if (d->surface) {
         d->surface->release();
         QWidget *surfaceWidget = d->surface->widget();
+        d->surface = nullptr;
+        surfaceWidget->removeEventFilter(this);
         if (surfaceWidget->parentWidget() != this)
             deleteWidgetSafely(surfaceWidget);
-        d->surface = nullptr;
     }
     d->core.reset();
-    if (d->fullScreenWindow)
+    if (d->fullScreenWindow) {
+        d->fullScreenWindow->removeEventFilter(this);
         deleteWidgetSafely(d->fullScreenWindow);
+    }
 }
 
 void MediaPlayer::deleteWidgetSafely(QWidget *widget)
@@ -879,6 +883,10 @@ void MediaPlayer::setFullScreen(bool on)
         }
         if (video)
             d->fullScreenWindow->layout()->addWidget(video);
+        // The whole screen the player is on, also where no window manager
+        // carries out the full-screen request.
+        if (QScreen *screen = this->screen())
+            d->fullScreenWindow->setGeometry(screen->geometry());
         d->fullScreenWindow->showFullScreen();
         d->fullScreenWindow->activateWindow();
         d->fullScreenWindow->setFocus();

@@ -39,7 +39,8 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"save-position-on-quit", "no"},
         {"idle", "yes"},                   // the core stays up with nothing loaded
         {"keep-open", "yes"},              // the end is examined before unloading
-        {"audio-fallback-to-null", "yes"}, // no sound device: play silently, on time
+        {"ao", "pipewire,pulse,alsa,jack"}, // the desktop's sound servers, then:
+        {"audio-fallback-to-null", "yes"},  // no sound device: play silently, on time
         {"audio-display", "no"},           // audio files get no picture track
         {"video-timing-offset", "0"},      // rendering never waits on the GUI thread
         {"vo", videoOutput},

@@ -3,6 +3,7 @@
 #include "GlVideoSurface.h"
 #include "SwVideoSurface.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -34,6 +35,10 @@ VideoSurfaceKind chooseVideoSurfaceKind()
         if (renderer.isEmpty() || renderer.contains(QLatin1String("llvmpipe"))
             || renderer.contains(QLatin1String("softpipe")) || renderer.contains(QLatin1String("swrast"))
             || renderer.contains(QLatin1String("software")))
+            return VideoSurfaceKind::Software;
+        // Without shared contexts Qt drops an OpenGL widget's context when it
+        // moves to the full-screen window, and the engine's video with it.
+        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
             return VideoSurfaceKind::Software;
         return VideoSurfaceKind::OpenGL;
     }();

@@ -33,7 +33,8 @@ public:
 
 // The kind for this process: none on platforms other than xcb and wayland;
 // otherwise software where the OpenGL renderer is a CPU rasteriser (or no
-// OpenGL context can be made), OpenGL elsewhere.
+// OpenGL context can be made) or where Qt::AA_ShareOpenGLContexts is not set
+// (full screen moves the surface to another window), OpenGL elsewhere.
 VideoSurfaceKind chooseVideoSurfaceKind();
 // The GL_RENDERER text of a throw-away context ("" when none can be made).
 QString probeOpenGLRenderer();
