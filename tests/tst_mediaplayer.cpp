@@ -848,6 +848,12 @@ void TestMediaPlayer::fullScreenAndDoubleClick()
     player->setFullScreen(false);
     QVERIFY(!player->fullScreen());
     QVERIFY(!screenWindow->isVisible());
+    // Closed by the window system: full screen is left, nothing is lost.
+    player->setFullScreen(true);
+    QVERIFY(screenWindow->close() == false);
+    QVERIFY(!player->fullScreen());
+    QVERIFY(!screenWindow->isVisible());
+    QVERIFY(window.isVisible());
     QCOMPARE(clicks.size(), 2);
 }
 

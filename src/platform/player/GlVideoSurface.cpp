@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QWindow>
 #include <mpv/render_gl.h>
 
 namespace {
@@ -92,9 +93,17 @@ void GlVideoSurface::onEngineUpdate()
         return;
     makeCurrent();
     const uint64_t flags = mpv_render_context_update(m_render);
+    if (flags & MPV_RENDER_UPDATE_FRAME) {
+        QWindow *shown = window()->windowHandle();
+        if (shown && shown->isExposed()) {
+            update();
+        } else {
+            // Nothing paints while the window is hidden or minimised; take
+            // the frame anyway, the engine would wait for it on each frame.
+            paintGL();
+        }
+    }
     doneCurrent();
-    if (flags & MPV_RENDER_UPDATE_FRAME)
-        update();
 }
 
 void GlVideoSurface::freeRenderContext()

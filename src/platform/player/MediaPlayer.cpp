@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantMap>
 #include <algorithm>
@@ -32,6 +33,8 @@ enum class Phase {
 
 // Reply ids of engine commands whose answers matter.
 constexpr quint64 kIgnoredReply = 0;
+// How long a load waits for an OpenGL surface to get its render context.
+constexpr int kSurfaceWaitMs = 1000;
 
 bool isNetworkAddress(const QString &url)
 {
@@ -91,6 +94,7 @@ struct MediaPlayer::Private {
     bool everPlayed = false;     // played since this entry opened (Ready vs Paused)
     bool pausedForCache = false;
     bool loadWaitsForSurface = false;
+    quint64 loadSerial = 0;
     std::optional<double> pendingSeek;
     quint64 nextReplyId = 1;
 
@@ -332,6 +336,12 @@ void MediaPlayer::startLoad(bool newItem, bool playNow)
     // paint, so it loads at once (the picture follows when it is shown).
     if (d->surface && !d->surface->isReady() && isVisible()) {
         d->loadWaitsForSurface = true;
+        // A surface that cannot make its context must not hold the media back.
+        const quint64 load = ++d->loadSerial;
+        QTimer::singleShot(kSurfaceWaitMs, this, [this, load] {
+            if (d->loadWaitsForSurface && d->loadSerial == load)
+                issueLoad();
+        });
     } else {
         issueLoad();
     }
@@ -876,6 +886,7 @@ void MediaPlayer::setFullScreen(bool on)
             window->setPalette(palette());
             window->setAutoFillBackground(true);
             window->setFocusPolicy(Qt::StrongFocus);
+            window->setAttribute(Qt::WA_QuitOnClose, false);
             auto *layout = new QVBoxLayout(window);
             layout->setContentsMargins(0, 0, 0, 0);
             window->installEventFilter(this);
@@ -944,6 +955,12 @@ bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
         handleDoubleClick(pos, mouse->modifiers());
         if (self)
             --d->eventDepth;
+        return true;
+    }
+    if (event->type() == QEvent::Close && watched == d->fullScreenWindow) {
+        // Closed by the window system (Alt+F4): leave full screen instead.
+        event->ignore();
+        setFullScreen(false);
         return true;
     }
     if (event->type() == QEvent::KeyPress && d->fullScreen
