@@ -180,7 +180,13 @@ int MainWindow::clientHeight() const
 
 void MainWindow::run(Routine routine, const QVariantList &args)
 {
-    RunRoutine(m_routines, routine, args);
+    // A copy of the handler: the routine may destroy this window, and its
+    // table with it, while it runs.
+    const auto it = m_routines.find(routine);
+    if (it == m_routines.end() || !it->second)
+        return;
+    const RoutineHandler handler = it->second;
+    handler(args);
 }
 
 void MainWindow::createUnits()
