@@ -1,6 +1,7 @@
 // The profile module on real files: what reads as what, which bytes a write
 // changes (whole files compared byte for byte), encodings, files that cannot
-// be written, and names or values that try to add lines.
+// be written, and names or values that cannot be stored as given (line
+// breaks that would add lines, unencodable text).
 
 #include "platform/IniFile.h"
 
@@ -107,8 +108,8 @@ private slots:
     void writeRefusedWhenNotWritable_data();
     void writeRefusedWhenNotWritable();
     void writeIntoFolderNamedLikeTheFile();
-    void lineInjection_data();
-    void lineInjection();
+    void refusedWrites_data();
+    void refusedWrites();
     void leftoversOfKilledWritesAreRemoved();
     void largeFile();
     void longLineWithoutLineEnd();
@@ -457,7 +458,7 @@ void TstIniFile::writeIntoFolderNamedLikeTheFile()
     QVERIFY(!QFileInfo::exists(dir_->filePath("missing")));
 }
 
-void TstIniFile::lineInjection_data()
+void TstIniFile::refusedWrites_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -476,9 +477,13 @@ void TstIniFile::lineInjection_data()
     QTest::newRow("key that is a comment") << p << ";x" << "1";
     QTest::newRow("empty key") << p << "" << "1";
     QTest::newRow("blank key") << p << " \t " << "1";
+    const QString loneSurrogate(QChar(0xD800));
+    QTest::newRow("lone surrogate in value") << p << "Openlist" << "/a" + loneSurrogate;
+    QTest::newRow("lone surrogate in key, empty value") << p << "x" + loneSurrogate << "";
+    QTest::newRow("lone surrogate in section") << loneSurrogate << "x" << "1";
 }
 
-void TstIniFile::lineInjection()
+void TstIniFile::refusedWrites()
 {
     QFETCH(QString, section);
     QFETCH(QString, key);

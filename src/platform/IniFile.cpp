@@ -314,18 +314,24 @@ void removeLeftovers(const QString &file)
     }
 }
 
+// The value of an entry, or nothing when there is no such entry.
+std::optional<QString> findValue(const QByteArray &content, const QString &section, const QString &key)
+{
+    const QString keyName = trimBlanks(key);
+    if (keyName.isEmpty())
+        return std::nullopt;
+    TextCodec codec(content.isValidUtf8());
+    const Location at = locate(content, NameMatcher(trimBlanks(section)), NameMatcher(keyName), codec);
+    if (!at.keyFound)
+        return std::nullopt;
+    return codec.decode(view(content, at.value));
+}
+
 } // namespace
 
 QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key)
 {
-    const QString keyName = trimBlanks(key);
-    if (keyName.isEmpty())
-        return {};
-    TextCodec codec(content.isValidUtf8());
-    const Location at = locate(content, NameMatcher(trimBlanks(section)), NameMatcher(keyName), codec);
-    if (!at.keyFound)
-        return {};
-    return codec.decode(view(content, at.value));
+    return findValue(content, section, key).value_or(QString());
 }
 
 std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
@@ -368,7 +374,7 @@ std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const Q
 
     // A value that changes the file's encoding can change how its names read;
     // only store what reads back as written.
-    if (IniValueFromBytes(result, sectionName, keyName) != valueText)
+    if (findValue(result, sectionName, keyName) != valueText)
         return std::nullopt;
     return result;
 }

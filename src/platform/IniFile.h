@@ -37,11 +37,14 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 //  - the value, section or key holds a line break (CR or LF), which would
 //    otherwise add lines to the file;
 //  - the key is empty, holds '=' or starts with '[' or ';';
-//  - in a GB18030 file, the new value would turn the file into UTF-8 and that
-//    would make the key name another entry of the section.
-// Blanks around the value are not written (a read would drop them anyway). Unfinished writes of a process that was killed leave a file named
-// like "Config.ini.AbCdEf" (the file name, a dot, six letters) beside the
-// file; every successful write removes such leftovers.
+//  - the entry would not read back as written: a name or the value holds
+//    text no encoding can store (a lone UTF-16 surrogate), or, in a GB18030
+//    file, the value would turn the file into UTF-8 and so change which
+//    entry the key names.
+// Blanks around the value are not written (a read would drop them anyway).
+// Unfinished writes of a process that was killed leave a file named like
+// "Config.ini.AbCdEf" (the file name, a dot, six letters) beside the file;
+// every successful write removes such leftovers.
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,
                    const QString &value);
 

@@ -33,6 +33,7 @@
 #include "platform/IniFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -226,11 +227,20 @@ QString pickName(const QList<QByteArray> &names, const QByteArray &selector, boo
     return decodeAs(names[index % names.size()], utf8);
 }
 
+// File operations take most of the time of an input; on a memory file
+// system, where there is one, they are many times faster.
+QString workFolderTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/ini_fuzzer-XXXXXX");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(workFolderTemplate());
     if (!dir.isValid())
         fail("no temporary folder");
     static const QString path = dir.filePath(QStringLiteral("Config.ini"));
