@@ -50,6 +50,17 @@
 // A media object (currentMedia) answers for the item that was current when
 // it was taken, also after the player moved on: the duration of each item is
 // kept once known.
+//
+// Video goes through libmpv's render API into a child widget (see
+// VideoSurface.h): OpenGL on xcb/wayland with a hardware driver, a software
+// surface where OpenGL runs on the CPU (llvmpipe), none (vo=null) on other
+// platforms such as offscreen. The area is black whenever nothing plays.
+// Full screen shows the video alone in a window of its own over the whole
+// screen; Esc, a double-click or closing that window leaves it. A
+// double-click raises DoubleClick(x, y, keys) first (keys: 1 Shift, 2 Ctrl,
+// 4 Alt) and only then leaves full screen. The OpenGL surface is used only
+// when the application sets Qt::AA_ShareOpenGLContexts before it starts, so
+// that moving it to the full-screen window keeps its context.
 #pragma once
 
 #include <QPointer>
