@@ -116,6 +116,21 @@ void TestHttpServer::serveGarbage(const QString &path, qint64 size)
     serve(path, body, "application/octet-stream");
 }
 
+void TestHttpServer::serveSilent(const QString &path)
+{
+    Route r;
+    r.mode = Mode::Silent;
+    m_routes.insert(normalise(path), r);
+}
+
+void TestHttpServer::serveRaw(const QString &path, const QByteArray &bytes)
+{
+    Route r;
+    r.mode = Mode::Raw;
+    r.body = bytes;
+    m_routes.insert(normalise(path), r);
+}
+
 int TestHttpServer::requestCount(const QString &path) const
 {
     return m_requests.value(normalise(path), 0);
@@ -194,6 +209,17 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const
     transfer.socket = socket;
     transfer.closeAtEnd = true;
 
+    if (route.mode == Mode::Silent) {
+        transfer.closeAtEnd = false; // the connection stays open, unanswered
+        m_transfers.append(transfer);
+        return;
+    }
+    if (route.mode == Mode::Raw) {
+        socket->write(route.body);
+        socket->disconnectFromHost();
+        return;
+    }
+
     if (route.mode == Mode::Status) {
         header = "HTTP/1.1 " + QByteArray::number(route.status) + " " + reason(route.status) + "\r\n"
                  "Content-Type: " + route.contentType + "\r\n"
@@ -267,9 +293,13 @@ void TestHttpServer::pump()
             continue;
         }
         if (t.rate > 0 && !t.data.isEmpty()) {
-            const qint64 chunk = std::max<qint64>(1, t.rate * kPumpMs / 1000);
-            t.socket->write(t.data.left(chunk));
-            t.data.remove(0, std::min<qint64>(chunk, t.data.size()));
+            t.credit += t.rate * kPumpMs;
+            const qint64 chunk = std::min<qint64>(t.credit / 1000, t.data.size());
+            if (chunk > 0) {
+                t.socket->write(t.data.left(chunk));
+                t.data.remove(0, chunk);
+                t.credit -= chunk * 1000;
+            }
         }
         if (t.rate > 0 && t.data.isEmpty() && t.closeAtEnd) {
             t.socket->disconnectFromHost();

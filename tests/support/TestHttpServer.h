@@ -11,6 +11,11 @@
 //   serveStatus    an error status (404, 500, ...) with a short body
 //   serveStalled   the response headers, then nothing, forever
 //   serveGarbage   200 with bytes that are no media in any format
+//   serveSilent    nothing at all: the request is read, no answer ever comes
+//   serveRaw       the given bytes as the whole answer, in place of an HTTP
+//                  response (a server that speaks no HTTP), then closes
+// Throttled rates below one byte per pump tick (50 ms) are kept on average,
+// so 1 byte per second trickles one byte each second.
 // Unknown paths answer 404.
 #pragma once
 
@@ -46,6 +51,8 @@ public:
     void serveStatus(const QString &path, int status);
     void serveStalled(const QString &path);
     void serveGarbage(const QString &path, qint64 size = 64 * 1024);
+    void serveSilent(const QString &path);
+    void serveRaw(const QString &path, const QByteArray &bytes);
 
     // Requests received for a path so far.
     int requestCount(const QString &path) const;
@@ -56,7 +63,7 @@ public:
     static quint16 closedPort();
 
 private:
-    enum class Mode { Full, Throttled, Cut, Status, Stalled };
+    enum class Mode { Full, Throttled, Cut, Status, Stalled, Silent, Raw };
     struct Route {
         Mode mode = Mode::Full;
         QByteArray body;
@@ -69,6 +76,7 @@ private:
         QPointer<QTcpSocket> socket;
         QByteArray data; // what remains to be sent
         qint64 rate = 0; // bytes per second, 0 = at once
+        qint64 credit = 0; // byte-milliseconds earned and not yet sent
         bool closeAtEnd = false;
     };
 
