@@ -1,0 +1,444 @@
+// Bad media, made by the test itself: truncated, empty, random bytes, a
+// folder, a lying extension, a 4,000-character path, a name whose bytes are
+// not UTF-8, media of 0 s. Each goes through every road of the real program
+// (an address given to OpenMedia, the open-file dialog, a double-click in the
+// playlist) and through the player component alone. Nothing crashes or
+// hangs, nothing that cannot play is reported as playing, and a good file
+// plays afterwards on the same road.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "MediaFixtures.h"
+#include "ModalAnswer.h"
+#include "ProgramFixture.h"
+#include "platform/player/MediaPlayer.h"
+#include "playback/OpenMedia.h"
+#include "shell/ProgramState.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+constexpr int kSettleTimeout = 20000;
+const QString kMissingFileText = QStringLiteral("对不起，您要播放的媒体文件不存在！请重新打开或指定地址！");
+const QString kPlayingStatus = QStringLiteral(" 正在播放");
+
+// One bad item: the path as Qt names it, and the address a file manager
+// would drop for it (which may carry bytes that Qt cannot name).
+struct BadItem {
+    QString path;
+    QUrl dropUrl;
+};
+
+// A path of exactly `length` characters below base, made of folders of 200
+// characters; the last part is the file name, ending in suffix.
+QString pathOfLength(const QString &base, int length, QChar fill, const QString &suffix)
+{
+    QString path = base;
+    // Room left for "/" and the file name.
+    auto left = [&] { return length - int(path.size()) - 1; };
+    while (left() > 200)
+        path += u'/' + QString(left() - 201 >= int(suffix.size()) + 1 ? 200 : 100, fill);
+    return path + u'/' + QString(left() - int(suffix.size()), fill) + suffix;
+}
+
+// Writes bytes to a file whose name is given as raw bytes (not necessarily
+// UTF-8), below a folder Qt can name.
+bool writeRawName(const QString &folder, const QByteArray &rawName, const QByteArray &bytes)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + rawName;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray goodWav(double seconds = 1.0)
+{
+    MediaFixtures::WavSpec spec;
+    spec.seconds = seconds;
+    return MediaFixtures::wav(spec);
+}
+
+// Makes the bad item of a kind in its own folder below dir.
+BadItem makeBadItem(const QString &kind, const QString &dir)
+{
+    const QString folder = dir + u'/' + kind;
+    QDir().mkpath(folder);
+    BadItem item;
+    auto file = [&](const QString &name, const QByteArray &bytes) {
+        item.path = folder + u'/' + name;
+        MediaFixtures::writeBytes(item.path, bytes);
+    };
+    if (kind == QLatin1String("truncated")) {
+        file(QStringLiteral("cut.wav"), goodWav().left(30)); // ends inside the format chunk
+    } else if (kind == QLatin1String("zero bytes")) {
+        file(QStringLiteral("empty.wav"), QByteArray());
+    } else if (kind == QLatin1String("random bytes")) {
+        QByteArray noise(256 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(20240517);
+        random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        file(QStringLiteral("noise.wav"), noise);
+    } else if (kind == QLatin1String("folder")) {
+        item.path = folder + QStringLiteral("/clip.wav");
+        QDir().mkpath(item.path);
+    } else if (kind == QLatin1String("folder with media")) {
+        item.path = folder + QStringLiteral("/album.wav");
+        QDir().mkpath(item.path);
+        MediaFixtures::writeBytes(item.path + QStringLiteral("/inside.wav"), goodWav());
+    } else if (kind == QLatin1String("wrong extension")) {
+        file(QStringLiteral("movie.mp4"), QByteArray("<html><body>not a film</body></html>\n").repeated(100));
+    } else if (kind == QLatin1String("path too long")) {
+        // 4,000 Chinese characters are 12,000 bytes: no such path can exist.
+        item.path = pathOfLength(folder, 4000, u'长', QStringLiteral(".wav"));
+    } else if (kind == QLatin1String("name not UTF-8")) {
+        // A good file, named in GBK ("播放.wav") as a Windows copy leaves it.
+        const QByteArray raw("\xB2\xA5\xB7\xC5.wav");
+        writeRawName(folder, raw, goodWav());
+        item.path = folder + u'/' + QFile::decodeName(raw);
+        item.dropUrl = QUrl::fromEncoded("file://" + QFile::encodeName(folder).toPercentEncoding("/") + '/'
+                                         + raw.toPercentEncoding());
+    } else if (kind == QLatin1String("0 s audio")) {
+        MediaFixtures::WavSpec spec;
+        spec.seconds = 0;
+        file(QStringLiteral("silent.wav"), MediaFixtures::wav(spec));
+    } else if (kind == QLatin1String("0 s video")) {
+        file(QStringLiteral("still.y4m"), QByteArray("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420mpeg2\n"));
+    }
+    if (item.dropUrl.isEmpty())
+        item.dropUrl = QUrl::fromLocalFile(item.path);
+    return item;
+}
+
+QStringList badKinds()
+{
+    return {QStringLiteral("truncated"),      QStringLiteral("zero bytes"),
+            QStringLiteral("random bytes"),   QStringLiteral("folder"),
+            QStringLiteral("folder with media"), QStringLiteral("wrong extension"),
+            QStringLiteral("path too long"),  QStringLiteral("name not UTF-8"),
+            QStringLiteral("0 s audio"),      QStringLiteral("0 s video")};
+}
+
+// Every notification of the player, with what the status label showed once
+// the program had handled it.
+class Watch : public QObject {
+public:
+    Watch(MediaPlayer *player, QLabel *status)
+    {
+        connect(player, &MediaPlayer::StatusChange, this, [this, player, status] {
+            play << player->playState();
+            if (status)
+                statuses << status->text();
+        });
+        connect(player, &MediaPlayer::OpenStateChange, this, [this, status](int state) {
+            open << state;
+            if (status)
+                statuses << status->text();
+        });
+    }
+    bool sawPlaying() const { return play.contains(wmppsPlaying) || statuses.contains(kPlayingStatus); }
+    // The player has given its answer about the media.
+    bool settled() const
+    {
+        return open.contains(wmposPlaylistOpenNoMedia) || play.contains(wmppsStopped)
+            || play.contains(wmppsMediaEnded) || play.contains(wmppsPlaying);
+    }
+    QString trace() const
+    {
+        QStringList o, p;
+        for (int s : open)
+            o << QString::number(s);
+        for (int s : play)
+            p << QString::number(s);
+        return QStringLiteral("open [%1] play [%2]").arg(o.join(u','), p.join(u','));
+    }
+
+    QList<int> play;
+    QList<int> open;
+    QStringList statuses;
+};
+
+// Drops addresses on the window as a file manager does.
+bool dropOnWindow(MainWindow *w, const QList<QUrl> &urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(120, 90);
+    const auto actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    return drop.isAccepted();
+}
+
+// Drops one address and double-clicks the row it became.
+bool playFromPlaylist(MainWindow *w, const QUrl &url)
+{
+    QTreeWidget *list = w->超级列表框1;
+    const int before = list->topLevelItemCount();
+    if (!dropOnWindow(w, {url}) || !waitUntil([&] { return list->topLevelItemCount() == before + 1; }))
+        return false;
+    const QPoint at = list->visualItemRect(list->topLevelItem(before)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+// What became of a choice in the open-file dialog.
+struct DialogOutcome {
+    bool dialogSeen = false;
+    bool dialogStayedOpen = false; // the dialog refused the name
+    QStringList warnings;          // texts of Qt's own warnings over the dialog
+};
+
+// Clicks the open button and chooses path in the dialog as the user does:
+// the name is selected and confirmed. A dialog that does not accept it
+// (Qt's own "not found" warning, or a folder it opens instead) is cancelled.
+DialogOutcome chooseInDialog(MainWindow *w, const QString &path)
+{
+    DialogOutcome outcome;
+    ModalAnswer answer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&](QWidget *modal) {
+        QPointer<QFileDialog> dialog = static_cast<QFileDialog *>(modal);
+        outcome.dialogSeen = true;
+        ModalAnswer warning(
+            [dialog](QWidget *m) { return qobject_cast<QMessageBox *>(m) && m->parentWidget() == dialog; },
+            [&](QWidget *m) {
+                outcome.warnings << static_cast<QMessageBox *>(m)->text();
+                static_cast<QMessageBox *>(m)->accept();
+            },
+            3000);
+        // The name typed whole into the name field, as a user may: Qt's
+        // selectFile() leaves the field alone while it has the focus.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+        static_cast<QDialog *>(dialog.data())->accept();
+        if (dialog && dialog->isVisible()) {
+            outcome.dialogStayedOpen = true;
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(w->按钮_打开, Qt::LeftButton);
+    return outcome;
+}
+
+} // namespace
+
+class TestBadMedia : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void throughTheProgram_data();
+    void throughTheProgram();
+    void throughTheComponent_data();
+    void throughTheComponent();
+    void playableDespiteItsName_data();
+    void playableDespiteItsName();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestBadMedia::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestBadMedia::cleanup()
+{
+    // A test that failed half-way must not leave a modal loop behind.
+    QVERIFY(!modalIsOpen());
+}
+
+void TestBadMedia::throughTheProgram_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("road");
+    for (const QString &road : {QStringLiteral("address"), QStringLiteral("dialog"), QStringLiteral("playlist")}) {
+        for (const QString &kind : badKinds())
+            QTest::addRow("%s, %s", qPrintable(kind), qPrintable(road)) << kind << road;
+    }
+}
+
+void TestBadMedia::throughTheProgram()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, road);
+    ProgramFixture f;
+    MainWindow *w = f.start();
+    QVERIFY(w);
+    const BadItem bad = makeBadItem(kind, f.runDir() + QStringLiteral("/media"));
+    const QFileInfo asQtSeesIt(bad.path);
+
+    Watch watch(w->播放器, w->标签_状态);
+    QStringList messages;
+    // The program's own messages (Qt's dialog has warnings of its own).
+    ModalAnswer message(
+        [w](QWidget *m) { return qobject_cast<QMessageBox *>(m) && m->parentWidget() == w; },
+        [&](QWidget *m) {
+            messages << static_cast<QMessageBox *>(m)->text();
+            static_cast<QMessageBox *>(m)->accept();
+        },
+        60000);
+
+    // Whether the road hands the item to the player at all.
+    bool given = true;
+    if (road == QLatin1String("address")) {
+        OpenMedia(bad.path);
+        given = asQtSeesIt.exists();
+        QCOMPARE(messages, given ? QStringList() : QStringList{kMissingFileText});
+    } else if (road == QLatin1String("dialog")) {
+        const DialogOutcome outcome = chooseInDialog(w, bad.path);
+        QVERIFY(outcome.dialogSeen);
+        // Qt's dialog confirms existing files only; a folder is opened
+        // instead of being chosen.
+        given = asQtSeesIt.isFile();
+        QCOMPARE(outcome.dialogStayedOpen, !given);
+        QVERIFY(messages.isEmpty());
+    } else {
+        QVERIFY(playFromPlaylist(w, bad.dropUrl));
+        QVERIFY(messages.isEmpty());
+    }
+    QVERIFY(Main);
+
+    if (given) {
+        QCOMPARE(w->播放器->URL(), bad.path);
+        QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
+        QTest::qWait(300); // anything late would show now
+    } else {
+        QCOMPARE(w->播放器->URL(), QString());
+        QVERIFY(watch.play.isEmpty() && watch.open.isEmpty());
+    }
+    if (given && kind == QLatin1String("folder with media")) {
+        // The engine may play what a folder holds, as a list; either way
+        // the player has answered, and a good file plays next.
+    } else {
+        QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
+        QVERIFY(!watch.play.contains(wmppsMediaEnded));
+        QVERIFY(w->标签_状态->text() != kPlayingStatus);
+    }
+
+    // The program goes on working: a good file plays on the same road.
+    const QString good = f.runDir() + QStringLiteral("/good/after.wav");
+    QDir().mkpath(QFileInfo(good).path());
+    QVERIFY(MediaFixtures::writeBytes(good, goodWav(3.0)));
+    watch.play.clear();
+    watch.statuses.clear();
+    if (road == QLatin1String("address"))
+        OpenMedia(good);
+    else if (road == QLatin1String("dialog"))
+        QVERIFY(chooseInDialog(w, good).dialogSeen);
+    else
+        QVERIFY(playFromPlaylist(w, QUrl::fromLocalFile(good)));
+    QCOMPARE(w->播放器->URL(), good);
+    QVERIFY2(waitUntil([&] { return watch.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QVERIFY(watch.statuses.contains(kPlayingStatus));
+    QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
+    QCOMPARE(w->播放器->playState(), int(wmppsStopped));
+}
+
+void TestBadMedia::throughTheComponent_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Missing, text, empty and truncated files are already played to the
+    // component by its own tests.
+    for (const QString &kind : badKinds()) {
+        if (kind != QLatin1String("truncated") && kind != QLatin1String("zero bytes"))
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+}
+
+void TestBadMedia::throughTheComponent()
+{
+    QFETCH(QString, kind);
+    const BadItem bad = makeBadItem(kind, m_dir.path() + QStringLiteral("/component"));
+    MediaPlayer player;
+    player.settings()->setAutoStart(false);
+    Watch watch(&player, nullptr);
+    player.setURL(bad.path);
+    player.controls()->play();
+    QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
+    QTest::qWait(300);
+    const bool mayPlay = kind == QLatin1String("folder with media"); // see throughTheProgram
+    if (!mayPlay) {
+        QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
+        QVERIFY(!watch.play.contains(wmppsMediaEnded));
+        QCOMPARE(player.controls()->currentPositionString(), QString());
+    }
+
+    // Asked again, it answers the same way.
+    watch.play.clear();
+    watch.open.clear();
+    player.controls()->play();
+    QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
+    if (!mayPlay)
+        QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
+
+    const QString good = m_dir.path() + QStringLiteral("/component/good.wav");
+    QVERIFY(MediaFixtures::writeBytes(good, goodWav()));
+    watch.play.clear();
+    player.setURL(good);
+    player.controls()->play();
+    QVERIFY2(waitUntil([&] { return watch.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    player.controls()->stop();
+    QCOMPARE(player.playState(), int(wmppsStopped));
+}
+
+void TestBadMedia::playableDespiteItsName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("video");
+    QTest::newRow("sound named .avi") << QStringLiteral("clip.avi") << false;
+    QTest::newRow("video named .wav") << QStringLiteral("clip.wav") << true;
+    QTest::newRow("no extension") << QStringLiteral("clip") << false;
+    QTest::newRow("4000-character path") << QStringLiteral("<long>") << false;
+}
+
+void TestBadMedia::playableDespiteItsName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, video);
+    ProgramFixture f;
+    MainWindow *w = f.start();
+    const QString folder = f.runDir() + QStringLiteral("/named");
+    const QString path = name == QLatin1String("<long>") ? pathOfLength(folder, 4000, u'd', QStringLiteral(".wav"))
+                                                        : folder + u'/' + name;
+    QCOMPARE(path.size() == 4000, name == QLatin1String("<long>"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    MediaFixtures::Y4mSpec picture;
+    QVERIFY(video ? MediaFixtures::writeY4m(path, picture) : MediaFixtures::writeBytes(path, goodWav()));
+
+    Watch watch(w->播放器, w->标签_状态);
+    OpenMedia(path);
+    QVERIFY(!modalIsOpen());
+    QCOMPARE(w->播放器->URL(), path);
+    QVERIFY2(waitUntil([&] { return watch.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QVERIFY(watch.statuses.contains(kPlayingStatus));
+    QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
+    QCOMPARE(w->播放器->playState(), int(wmppsStopped));
+}
+
+QTEST_MAIN(TestBadMedia)
+#include "tst_badmedia.moc"

@@ -1,0 +1,431 @@
+// Bad networks, all on 127.0.0.1 from a server inside the test: a refused
+// connection, 404, 500, a server that stalls after its headers or never
+// answers at all, one that sends garbage (as a body, or in place of HTTP),
+// one whose stream breaks off or goes away mid-stream, one that trickles a
+// byte a second. Through the real program (an address given to OpenMedia, as
+// the network dialog does) and through the player component alone:
+//  - the event loop keeps running: a 10 ms timer measures the largest gap
+//    between its ticks while the player works. Left out are two moments
+//    that are synchronous by design, and their times printed instead: the
+//    making of the engine with the first media of a run (a warm-up file goes
+//    first), and OpenMedia itself, which writes the history to Config.ini
+//    before it returns;
+//  - stop works at once: the stop button returns quickly and the player is
+//    Stopped when it returns;
+//  - nothing that cannot play is reported as playing, and a good stream
+//    plays afterwards.
+// Leaks are the sanitizer build's part.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "MediaFixtures.h"
+#include "ModalAnswer.h"
+#include "ProgramFixture.h"
+#include "TestHttpServer.h"
+#include "platform/player/MediaPlayer.h"
+#include "playback/OpenMedia.h"
+#include "shell/ProgramState.h"
+#include "ui/MainWindow.h"
+
+namespace {
+
+// The window must answer the user within this time while the player works.
+constexpr qint64 kGapLimitMs = 100;
+// A stop that waited on the network would take seconds (the engine's network
+// timeout is a minute); stopping is a local matter of milliseconds.
+constexpr qint64 kStopLimitMs = 1000;
+constexpr int kSettleTimeout = 20000;
+// How long the player is left working against a server that never delivers.
+constexpr int kWaitingMs = 3000;
+
+// The longest time the event loop was away: a timer ticking every 10 ms
+// notes the time between its ticks. Time the kernel kept this thread waiting
+// for a processor (a loaded machine, other tests running beside this one) is
+// not the program's and is left out; it is read from the thread's scheduler
+// statistics where the kernel offers them. The raw gap is kept for the report.
+class LoopGapMeter : public QObject {
+public:
+    LoopGapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_lastNs = 0;
+        m_lastWaitNs = runQueueWaitNs();
+        m_largestMs = m_largestRawMs = 0;
+        m_timer.start();
+    }
+    // Stops; the largest gap in ms, not counting waits for a processor.
+    qint64 stop()
+    {
+        tick(); // the time since the last tick counts as well
+        m_timer.stop();
+        return m_largestMs;
+    }
+    qint64 largestRawMs() const { return m_largestRawMs; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 wait = runQueueWaitNs();
+        const qint64 raw = now - m_lastNs;
+        const qint64 waited = (wait >= 0 && m_lastWaitNs >= 0) ? wait - m_lastWaitNs : 0;
+        m_largestRawMs = std::max(m_largestRawMs, raw / 1000000);
+        m_largestMs = std::max(m_largestMs, std::max<qint64>(0, raw - waited) / 1000000);
+        m_lastNs = now;
+        m_lastWaitNs = wait;
+    }
+    // Nanoseconds this thread has spent runnable but waiting for a
+    // processor; -1 where the kernel does not tell.
+    static qint64 runQueueWaitNs()
+    {
+        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 wait = fields.value(1).toLongLong(&ok);
+        return ok ? wait : -1;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_lastNs = 0;
+    qint64 m_lastWaitNs = -1;
+    qint64 m_largestMs = 0;
+    qint64 m_largestRawMs = 0;
+};
+
+// Every play state the player reported.
+class PlayLog : public QObject {
+public:
+    explicit PlayLog(MediaPlayer *player)
+    {
+        connect(player, &MediaPlayer::StatusChange, this, [this, player] { play << player->playState(); });
+        connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { open << s; });
+    }
+    QString trace() const
+    {
+        QStringList o, p;
+        for (int s : open)
+            o << QString::number(s);
+        for (int s : play)
+            p << QString::number(s);
+        return QStringLiteral("open [%1] play [%2]").arg(o.join(u','), p.join(u','));
+    }
+    QList<int> play;
+    QList<int> open;
+};
+
+// What the player is to make of each server.
+enum class Answer {
+    Fails,   // it gives up: nothing to open
+    Waits,   // nothing comes, so it keeps waiting until stopped
+    Breaks,  // it plays, then the stream breaks off: stopped, never ended
+};
+
+MediaFixtures::WavSpec soundOf(double seconds)
+{
+    MediaFixtures::WavSpec spec;
+    spec.seconds = seconds;
+    return spec;
+}
+
+// Sets up the server's path for a kind; returns the address to play.
+QString serveKind(TestHttpServer &server, const QString &kind, Answer *answer)
+{
+    const QString path = QStringLiteral("/%1.wav").arg(QString(kind).replace(u' ', u'-'));
+    *answer = Answer::Fails;
+    if (kind == QLatin1String("refused"))
+        return QStringLiteral("http://127.0.0.1:%1/x.wav").arg(TestHttpServer::closedPort());
+    if (kind == QLatin1String("404")) {
+        server.serveStatus(path, 404);
+    } else if (kind == QLatin1String("500")) {
+        server.serveStatus(path, 500);
+    } else if (kind == QLatin1String("garbage body")) {
+        server.serveGarbage(path);
+    } else if (kind == QLatin1String("not HTTP")) {
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919 + 13) & 0xFF);
+        server.serveRaw(path, noise);
+    } else if (kind == QLatin1String("stalled after headers")) {
+        server.serveStalled(path);
+        *answer = Answer::Waits;
+    } else if (kind == QLatin1String("never answers")) {
+        server.serveSilent(path);
+        *answer = Answer::Waits;
+    } else if (kind == QLatin1String("a byte a second")) {
+        server.serveThrottled(path, MediaFixtures::wav(soundOf(1.0)), 1, "audio/wav");
+        *answer = Answer::Waits;
+    } else if (kind == QLatin1String("cut mid-stream")) {
+        const QByteArray body = MediaFixtures::wav(soundOf(2.5));
+        server.serveCut(path, body, body.size() * 2 / 5, "audio/wav");
+        *answer = Answer::Breaks;
+    } else if (kind == QLatin1String("gone mid-stream")) {
+        // Delivered at twice its playing speed until the test drops it.
+        server.serveThrottled(path, MediaFixtures::wav(soundOf(20.0)), 32000, "audio/wav");
+        *answer = Answer::Breaks;
+    }
+    return server.url(path);
+}
+
+// Once playing, a server that goes away: its connections are dropped and it
+// closes every later one unanswered, so the stream cannot be resumed.
+void goAwayOncePlaying(TestHttpServer &server, const QString &kind, const PlayLog &log)
+{
+    if (kind != QLatin1String("gone mid-stream"))
+        return;
+    if (!waitUntil([&] { return log.play.contains(wmppsPlaying); }, kSettleTimeout))
+        return;
+    QTest::qWait(500);
+    server.serveRaw(QStringLiteral("/gone-mid-stream.wav"), QByteArray());
+    server.dropConnections();
+}
+
+QStringList kinds()
+{
+    return {QStringLiteral("refused"),
+            QStringLiteral("404"),
+            QStringLiteral("500"),
+            QStringLiteral("garbage body"),
+            QStringLiteral("not HTTP"),
+            QStringLiteral("stalled after headers"),
+            QStringLiteral("never answers"),
+            QStringLiteral("a byte a second"),
+            QStringLiteral("cut mid-stream"),
+            QStringLiteral("gone mid-stream")};
+}
+
+// Waits for the player's answer to a server of that kind and checks it.
+void expectAnswer(Answer answer, const PlayLog &log, MediaPlayer *player)
+{
+    switch (answer) {
+    case Answer::Fails:
+        // (A failure that comes before the program's play() makes that play()
+        // try the address once more; the answer is the same.)
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return player->openState() == wmposPlaylistOpenNoMedia
+                             && player->playState() == wmppsReady;
+                     },
+                     kSettleTimeout),
+                 qPrintable(log.trace()));
+        QTest::qWait(300);
+        QCOMPARE(player->playState(), int(wmppsReady));
+        QVERIFY2(!log.play.contains(wmppsPlaying), qPrintable(log.trace()));
+        break;
+    case Answer::Waits:
+        QTest::qWait(kWaitingMs);
+        QVERIFY2(!log.play.contains(wmppsPlaying), qPrintable(log.trace()));
+        QVERIFY2(!log.open.contains(wmposPlaylistOpenNoMedia), qPrintable(log.trace()));
+        QCOMPARE(player->playState(), int(wmppsTransitioning));
+        break;
+    case Answer::Breaks:
+        QVERIFY2(waitUntil([&] { return log.play.contains(wmppsPlaying) && log.play.contains(wmppsStopped); },
+                           kSettleTimeout),
+                 qPrintable(log.trace()));
+        break;
+    }
+    QVERIFY2(!log.play.contains(wmppsMediaEnded), qPrintable(log.trace()));
+}
+
+} // namespace
+
+class TestBadNetwork : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void throughTheProgram_data();
+    void throughTheProgram();
+    void throughTheComponent_data();
+    void throughTheComponent();
+    void closingWhileTheServerStalls_data();
+    void closingWhileTheServerStalls();
+
+private:
+    TestHttpServer m_server;
+};
+
+void TestBadNetwork::initTestCase()
+{
+    QVERIFY(m_server.start());
+    m_server.serve(QStringLiteral("/good.wav"), MediaFixtures::wav(soundOf(3.0)), "audio/wav");
+}
+
+void TestBadNetwork::cleanup()
+{
+    m_server.dropConnections();
+    QVERIFY(!modalIsOpen());
+}
+
+void TestBadNetwork::throughTheProgram_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestBadNetwork::throughTheProgram()
+{
+    QFETCH(QString, kind);
+    ProgramFixture f;
+    MainWindow *w = f.start();
+    QVERIFY(w);
+
+    // The engine is made, synchronously, with the first media given: that is
+    // start-up work, done here before the measurement (and reported).
+    const QString local = f.runDir() + QStringLiteral("/warm-up.wav");
+    QVERIFY(MediaFixtures::writeWav(local, soundOf(1.0)));
+    {
+        PlayLog warm(w->播放器);
+        QElapsedTimer first;
+        first.start();
+        OpenMedia(local);
+        qInfo("first media given (the engine is made): %lld ms", first.elapsed());
+        QVERIFY(waitUntil([&] { return warm.play.contains(wmppsPlaying); }, kSettleTimeout));
+        QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
+    }
+
+    Answer answer;
+    const QString url = serveKind(m_server, kind, &answer);
+    PlayLog log(w->播放器);
+    // OpenMedia itself records the address in Config.ini before it returns,
+    // a synchronous file write by design; the player's work is measured from
+    // its return on.
+    QElapsedTimer opening;
+    opening.start();
+    OpenMedia(url); // as the network dialog's OK button gives it
+    const qint64 openMs = opening.elapsed();
+    LoopGapMeter meter;
+    meter.start();
+    QCOMPARE(w->播放器->URL(), url);
+    goAwayOncePlaying(m_server, kind, log);
+    expectAnswer(answer, log, w->播放器);
+    if (QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer stopping;
+    stopping.start();
+    QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
+    const qint64 stopMs = stopping.elapsed();
+    QCOMPARE(w->播放器->playState(), int(wmppsStopped));
+    // (A stream that broke off has reported Stopped already; its play clock
+    // may have emptied the line since.)
+    if (answer != Answer::Breaks)
+        QCOMPARE(w->标签_状态->text(), QStringLiteral(" 播放结束"));
+    QTest::qWait(500); // the engine lets go of the connection meanwhile
+    const qint64 gapMs = meter.stop();
+    qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (%lld ms with waits for a processor); "
+          "stop button %lld ms",
+          qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
+    QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
+    QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
+    QVERIFY2(!log.play.contains(wmppsMediaEnded), qPrintable(log.trace()));
+
+    // The program goes on working: a good stream plays.
+    log.play.clear();
+    OpenMedia(m_server.url(QStringLiteral("/good.wav")));
+    QVERIFY2(waitUntil([&] { return log.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
+    QCOMPARE(w->播放器->URL(), m_server.url(QStringLiteral("/good.wav")));
+    QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
+    QCOMPARE(w->播放器->playState(), int(wmppsStopped));
+}
+
+void TestBadNetwork::throughTheComponent_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+void TestBadNetwork::throughTheComponent()
+{
+    QFETCH(QString, kind);
+    MediaPlayer player;
+    player.settings()->setAutoStart(false);
+    PlayLog log(&player);
+    // The engine is made with the first media: give it one first.
+    player.setURL(m_server.url(QStringLiteral("/good.wav")));
+    QVERIFY(waitUntil([&] { return player.playState() == wmppsReady; }, kSettleTimeout));
+
+    Answer answer;
+    const QString url = serveKind(m_server, kind, &answer);
+    log.play.clear();
+    log.open.clear();
+    LoopGapMeter meter;
+    meter.start();
+    player.setURL(url);
+    player.controls()->play();
+    goAwayOncePlaying(m_server, kind, log);
+    expectAnswer(answer, log, &player);
+    if (QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer stopping;
+    stopping.start();
+    player.controls()->stop();
+    const qint64 stopMs = stopping.elapsed();
+    QCOMPARE(player.playState(), int(wmppsStopped));
+    QTest::qWait(500);
+    const qint64 gapMs = meter.stop();
+    qInfo("%s: largest event-loop gap %lld ms (%lld ms with waits for a processor), stop %lld ms",
+          qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
+    QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
+    QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
+
+    log.play.clear();
+    player.setURL(m_server.url(QStringLiteral("/good.wav")));
+    player.controls()->play();
+    QVERIFY2(waitUntil([&] { return log.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
+    player.controls()->stop();
+}
+
+void TestBadNetwork::closingWhileTheServerStalls_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("stalled after headers") << QStringLiteral("stalled after headers");
+    QTest::newRow("never answers") << QStringLiteral("never answers");
+    QTest::newRow("a byte a second") << QStringLiteral("a byte a second");
+}
+
+void TestBadNetwork::closingWhileTheServerStalls()
+{
+    // Closing the window stops and closes the player; the engine is taken
+    // down while its connection still waits. The window must go at once.
+    QFETCH(QString, kind);
+    ProgramFixture f;
+    MainWindow *w = f.start();
+    Answer answer;
+    const QString url = serveKind(m_server, kind, &answer);
+    OpenMedia(url);
+    QVERIFY(waitUntil([&] { return m_server.requestCount(QUrl(url).path()) >= 1; }, kSettleTimeout));
+    QTest::qWait(300);
+    QCOMPARE(w->播放器->playState(), int(wmppsTransitioning));
+
+    QPointer<MainWindow> window = w;
+    QElapsedTimer closing;
+    closing.start();
+    f.stop();
+    const qint64 closeMs = closing.elapsed();
+    qInfo("%s: closing took %lld ms", qPrintable(kind), closeMs);
+    QVERIFY(window.isNull());
+    QVERIFY2(closeMs <= kStopLimitMs, qPrintable(QStringLiteral("close %1 ms").arg(closeMs)));
+}
+
+QTEST_MAIN(TestBadNetwork)
+#include "tst_badnetwork.moc"
