@@ -13,10 +13,11 @@
 // byte of flags. The content is written to Config.ini in a folder of our own,
 // WriteIniValue is called, and the following must hold, else abort():
 //
-//  1. Acceptance. A write is refused exactly when the names or the value
-//     break the documented rules (line breaks, bad keys), or, in a file that
-//     is not valid UTF-8, when the new value would not read back. A refused
-//     write leaves the file byte for byte as it was (or absent).
+//  1. Acceptance. A write that breaks the documented rules (line breaks, bad
+//     keys) is refused; any other is accepted, except that in a file that is
+//     not valid UTF-8 it may be refused (when it would not read back). The
+//     write to the file and the in-memory form agree. A refused write leaves
+//     the file byte for byte as it was (or absent).
 //  2. Read-back. After an accepted write, ReadIniValue gives the value, less
 //     surrounding blanks; a file that was UTF-8 (or absent) is UTF-8.
 //  3. Locality. Let P be the longest common prefix of old and new content and
