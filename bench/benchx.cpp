@@ -108,6 +108,8 @@ bool exited(pid_t pid, int *status)
 void stop(pid_t pid, long waitMs)
 {
     int status = 0;
+    if (kill(pid, 0) != 0)
+        return; // already reaped
     const int64_t graceEnd = monotonicNs() + waitMs * 1000000;
     while (monotonicNs() < graceEnd) {
         if (exited(pid, &status))
@@ -211,7 +213,12 @@ int launch(const Args &args)
         const double cpu1 = processCpuSeconds(pid);
         const double other1 = other ? processCpuSeconds(other) : 0;
         const double wall = double(monotonicNs() - w0) / 1e9;
-        if (cpu0 < 0 || cpu1 < 0) {
+        int status = 0;
+        if (exited(pid, &status)) {
+            // Gone before the end of the window (a zombie still shows times).
+            out << "cpu_pct=NA exit_status=" << status << ' ';
+            ok = false;
+        } else if (cpu0 < 0 || cpu1 < 0) {
             out << "cpu_pct=NA ";
             ok = false;
         } else {

@@ -163,10 +163,10 @@ cpu_veko() { # surface file area
     quiet "$benchx" launch $(cpu_args) --wait-exit-ms 4000 -- "${runas[@]}" "$veko_bench" play \
         --rundir "$run_small" --file "$2" --surface "$1" --seconds "$play_seconds" "${area_arg[@]}" | tr '\n' ' '
 }
-cpu_mpv() { # vo file WxH
+cpu_mpv() { # vo file WxH [mpv options]
     local sock="$tmp/sockets/mpv-$RANDOM.sock"
     quiet "$benchx" launch $(cpu_args) --mpv-ipc "$sock" -- "${runas[@]}" "${mpv_common[@]}" --vo="$1" \
-        --geometry="$3" --input-ipc-server="$sock" "$2"
+        --geometry="$3" --input-ipc-server="$sock" "${@:4}" "$2"
 }
 cpu_vlc() { # file WxH
     quiet "$benchx" launch $(cpu_args) -- "${runas[@]}" "${vlc_common[@]}" --no-qt-video-autoresize \
@@ -247,7 +247,7 @@ for r in $(seq "$rounds"); do
             record cpu "mpv-x11-$res-$area" "$(cpu_mpv x11 "$f" "$(size_of "$area")")"
             if [ "$r" -le "$side_rounds" ]; then
                 record cpu "veko-gl-$res-$area" "$(cpu_veko gl "$f" "$area")"
-                record cpu "mpv-gpu-$res-$area" "$(cpu_mpv gpu "$f" "$(size_of "$area")")"
+                record cpu "mpv-gpu-$res-$area" "$(cpu_mpv gpu "$f" "$(size_of "$area")" --gpu-sw)"
             fi
         done
         [ "$r" -le "$side_rounds" ] && record cpu "vlc-$res-1280x720" "$(cpu_vlc "$f" 1280x720)"

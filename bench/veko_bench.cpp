@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/Fonts.h"
 #include "platform/RunDirectory.h"
@@ -110,21 +109,21 @@ int main(int argc, char *argv[])
         bench::report(probeOpenGLRenderer());
         return 0;
     }
-    CreateProgramState();
-    std::atexit(ReleaseProgramState);
-    CreateMainWindow();
-
-    if (options.mode == QLatin1String("play"))
-        bench::runPlay(options);
-    else if (options.mode == QLatin1String("timing"))
-        bench::runTiming(options);
-    else if (options.mode == QLatin1String("drop"))
-        bench::runDrop(options);
-    else if (options.mode == QLatin1String("history"))
-        bench::runHistory(options);
-    else {
-        std::fprintf(stderr, "veko_bench: unknown mode\n");
-        return 2;
-    }
-    return QApplication::exec();
+    // The scenario starts from the program's own event loop, once the
+    // window RunProgram makes is up.
+    QTimer::singleShot(0, qApp, [options] {
+        if (options.mode == QLatin1String("play"))
+            bench::runPlay(options);
+        else if (options.mode == QLatin1String("timing"))
+            bench::runTiming(options);
+        else if (options.mode == QLatin1String("drop"))
+            bench::runDrop(options);
+        else if (options.mode == QLatin1String("history"))
+            bench::runHistory(options);
+        else {
+            std::fprintf(stderr, "veko_bench: unknown mode\n");
+            QCoreApplication::exit(2);
+        }
+    });
+    return RunProgram();
 }
