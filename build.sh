@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-image-formats-plugins
   fonts-noto-cjk libgl1-mesa-dri
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 install_missing() {

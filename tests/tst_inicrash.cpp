@@ -61,7 +61,7 @@ QByteArray readBytes(const QString &path)
 }
 
 // Files beside Config.ini; each must look like a temporary of the
-// replacement (the file name, a dot and six letters).
+// replacement (the file name, ".veko-" and six letters or digits).
 QStringList othersIn(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
@@ -72,7 +72,7 @@ QStringList othersIn(const QString &dir)
 
 bool isTemporaryName(const QString &name)
 {
-    static const QRegularExpression pattern("^Config\\.ini\\.[A-Za-z]{6}$");
+    static const QRegularExpression pattern("^Config\\.ini\\.veko-[A-Za-z0-9]{6}$");
     return pattern.match(name).hasMatch();
 }
 

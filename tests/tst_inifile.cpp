@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +113,7 @@ private slots:
     void refusedWrites_data();
     void refusedWrites();
     void leftoversOfKilledWritesAreRemoved();
+    void failedWriteKeepsTheFile();
     void largeFile();
     void longLineWithoutLineEnd();
 
@@ -506,15 +509,39 @@ void TstIniFile::leftoversOfKilledWritesAreRemoved()
 {
     // Named as the atomic replacement names its temporary file, and others
     // that merely look alike.
-    const QStringList leftovers{"Config.ini.AbCdEf", "Config.ini.qwerty"};
-    const QStringList kept{"Config.ini.bak", "Config.ini.AbCdE1", "Config.ini.AbCdEfg", "Other.ini.AbCdEf",
-                           "config.ini.AbCdEf"};
+    const QStringList leftovers{"Config.ini.veko-AbCdEf", "Config.ini.veko-q1w2e3"};
+    const QStringList kept{"Config.ini.bak", "Config.ini.backup", "Config.ini.AbCdEf", "Config.ini.veko-AbCdE",
+                           "Config.ini.veko-AbCdEfg", "Other.ini.veko-AbCdEf", "config.ini.veko-AbCdEf"};
     for (const QString &name : leftovers + kept)
         QVERIFY(writeBytes(dir_->filePath(name), "[Program]\nPlayer"));
     QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "1"));
     QStringList expected = kept + QStringList{"Config.ini"};
     expected.sort();
     QCOMPARE(entriesOf(dir_->path()), expected);
+}
+
+// A write that runs out of room (here: the file-size limit, as a full disk
+// would) is reported as failed and leaves the old file as it was.
+void TstIniFile::failedWriteKeepsTheFile()
+{
+    const QByteArray original("; settings\r\n[Program]\r\nPlayerlist=1\r\n");
+    QVERIFY(writeBytes(path_, original));
+    struct rlimit old;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteIniValue(path_, "Program", "Openlist", QString(8192, QLatin1Char('x')));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!written);
+    QFile f(path_);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), original);
+    QCOMPARE(ReadIniValue(path_, "Program", "Playerlist"), QStringLiteral("1"));
+    // No temporary file stays behind.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
 }
 
 void TstIniFile::largeFile()

@@ -4,11 +4,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -286,32 +289,64 @@ std::optional<QByteArray> readWhole(const QString &file)
     return data;
 }
 
+// Temporary files of the atomic replacement are named "<file>.veko-XXXXXX":
+// a shape no file of the user's is likely to have.
+const QString TempInfix = QStringLiteral(".veko-");
+constexpr int RandomPart = 6;
+
 bool isLeftoverName(const QString &name, const QString &fileName)
 {
-    constexpr int RandomPart = 6;
-    if (name.size() != fileName.size() + 1 + RandomPart || !name.startsWith(fileName)
-        || name[fileName.size()] != u'.')
+    const QString prefix = fileName + TempInfix;
+    if (name.size() != prefix.size() + RandomPart || !name.startsWith(prefix))
         return false;
-    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
         const char16_t c = name[i].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
             return false;
     }
     return true;
 }
 
-// A process killed between the two steps of the atomic replacement leaves its
-// temporary file beside the target, named after it (see the header).
+// A process killed in the middle of a replacement leaves its temporary file
+// beside the target. The folder is searched once per process and target, at
+// the first write: later leftovers can only come from other processes.
 void removeLeftovers(const QString &file)
 {
+    static QSet<QString> cleaned;
     const QFileInfo target(file);
+    if (cleaned.contains(target.absoluteFilePath()))
+        return;
+    cleaned.insert(target.absoluteFilePath());
     const QString fileName = target.fileName();
-    QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    QDirIterator it(target.absolutePath(), {fileName + TempInfix + QStringLiteral("*")},
+                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     while (it.hasNext()) {
         it.next();
         if (isLeftoverName(it.fileName(), fileName))
             QFile::remove(it.filePath());
     }
+}
+
+// Writes data beside the file, makes it durable, then renames it over the
+// file: a reader sees the old file or the new one, never a part of either.
+bool replaceAtomically(const QString &file, const QByteArray &data)
+{
+    const QFileInfo target(file);
+    if (target.exists() && (target.isDir() || !target.isWritable()))
+        return false;
+    QTemporaryFile temp(target.absoluteFilePath() + TempInfix + QStringLiteral("XXXXXX"));
+    if (!temp.open())
+        return false;
+    if (temp.write(data) != data.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        return false;
+    const QFileDevice::Permissions permissions = target.exists()
+        ? QFile::permissions(file)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    temp.setPermissions(permissions);
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return false;
+    temp.setAutoRemove(false); // renamed: nothing is left to remove
+    return true;
 }
 
 // The value of an entry, or nothing when there is no such entry.
@@ -400,17 +435,6 @@ bool WriteIniValue(const QString &file, const QString &section, const QString &k
     const std::optional<QByteArray> updated = IniContentWithValue(old, section, key, value);
     if (!updated)
         return false;
-    if (*updated != old) {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        if (out.write(*updated) != updated->size()) {
-            out.cancelWriting();
-            return false;
-        }
-        if (!out.commit())
-            return false;
-    }
     removeLeftovers(file);
-    return true;
+    return *updated == old || replaceAtomically(file, *updated);
 }

@@ -43,8 +43,8 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 //    entry the key names.
 // Blanks around the value are not written (a read would drop them anyway).
 // Unfinished writes of a process that was killed leave a file named like
-// "Config.ini.AbCdEf" (the file name, a dot, six letters) beside the file;
-// every successful write removes such leftovers.
+// "Config.ini.veko-Ab3dEf" beside the file; the first write of a process
+// removes such leftovers.
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,
                    const QString &value);
 
