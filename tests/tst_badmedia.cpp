@@ -28,6 +28,7 @@
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
+#include "StatusRecorder.h"
 #include "platform/player/MediaPlayer.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
@@ -136,43 +137,63 @@ QStringList badKinds()
             QStringLiteral("0 s audio"),      QStringLiteral("0 s video")};
 }
 
-// Every notification of the player, with what the status label showed once
-// the program had handled it.
+// Every notification of the player with the state it carried. For the
+// program, a StatusRecorder reads the state before the program's handler runs
+// (the handler processes events, so later notifications may already have
+// changed the state when it returns) and notes the status label the handler
+// left; for the component alone, the state is read as it is announced.
 class Watch : public QObject {
 public:
-    Watch(MediaPlayer *player, QLabel *status)
+    explicit Watch(MainWindow *w) : m_recorder(new StatusRecorder(w)) {}
+    explicit Watch(MediaPlayer *player)
     {
-        connect(player, &MediaPlayer::StatusChange, this, [this, player, status] {
-            play << player->playState();
-            if (status)
-                statuses << status->text();
-        });
-        connect(player, &MediaPlayer::OpenStateChange, this, [this, status](int state) {
-            open << state;
-            if (status)
-                statuses << status->text();
-        });
+        connect(player, &MediaPlayer::StatusChange, this, [this, player] { m_play << player->playState(); });
+        connect(player, &MediaPlayer::OpenStateChange, this, [this](int state) { m_open << state; });
     }
-    bool sawPlaying() const { return play.contains(wmppsPlaying) || statuses.contains(kPlayingStatus); }
+    ~Watch() override { delete m_recorder.data(); } // the window's handlers stay bound
+
+    QList<int> play() const { return states(StatusRecord::PlayState, m_play); }
+    QList<int> open() const { return states(StatusRecord::OpenState, m_open); }
+    QStringList statuses() const { return m_recorder ? m_recorder->statusTexts() : QStringList(); }
+    void clear()
+    {
+        m_play.clear();
+        m_open.clear();
+        if (m_recorder)
+            m_recorder->clear();
+    }
+    bool sawPlaying() const { return play().contains(wmppsPlaying) || statuses().contains(kPlayingStatus); }
     // The player has given its answer about the media.
     bool settled() const
     {
-        return open.contains(wmposPlaylistOpenNoMedia) || play.contains(wmppsStopped)
-            || play.contains(wmppsMediaEnded) || play.contains(wmppsPlaying);
+        const QList<int> p = play();
+        return open().contains(wmposPlaylistOpenNoMedia) || p.contains(wmppsStopped) || p.contains(wmppsMediaEnded)
+            || p.contains(wmppsPlaying);
     }
     QString trace() const
     {
         QStringList o, p;
-        for (int s : open)
+        for (int s : open())
             o << QString::number(s);
-        for (int s : play)
+        for (int s : play())
             p << QString::number(s);
         return QStringLiteral("open [%1] play [%2]").arg(o.join(u','), p.join(u','));
     }
 
-    QList<int> play;
-    QList<int> open;
-    QStringList statuses;
+private:
+    QList<int> states(StatusRecord::Source source, const QList<int> &direct) const
+    {
+        if (!m_recorder)
+            return direct;
+        QList<int> out;
+        for (const StatusRecord &r : m_recorder->of(source))
+            out << r.state;
+        return out;
+    }
+
+    QPointer<StatusRecorder> m_recorder;
+    QList<int> m_play;
+    QList<int> m_open;
 };
 
 // Drops addresses on the window as a file manager does.
@@ -292,7 +313,7 @@ void TestBadMedia::throughTheProgram()
     const BadItem bad = makeBadItem(kind, f.runDir() + QStringLiteral("/media"));
     const QFileInfo asQtSeesIt(bad.path);
 
-    Watch watch(w->播放器, w->标签_状态);
+    Watch watch(w);
     QStringList messages;
     // The program's own messages (Qt's dialog has warnings of its own).
     ModalAnswer message(
@@ -329,14 +350,14 @@ void TestBadMedia::throughTheProgram()
         QTest::qWait(300); // anything late would show now
     } else {
         QCOMPARE(w->播放器->URL(), QString());
-        QVERIFY(watch.play.isEmpty() && watch.open.isEmpty());
+        QVERIFY(watch.play().isEmpty() && watch.open().isEmpty());
     }
     if (given && kind == QLatin1String("folder with media")) {
         // The engine may play what a folder holds, as a list; either way
         // the player has answered, and a good file plays next.
     } else {
         QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
-        QVERIFY(!watch.play.contains(wmppsMediaEnded));
+        QVERIFY(!watch.play().contains(wmppsMediaEnded));
         QVERIFY(w->标签_状态->text() != kPlayingStatus);
     }
 
@@ -344,8 +365,7 @@ void TestBadMedia::throughTheProgram()
     const QString good = f.runDir() + QStringLiteral("/good/after.wav");
     QDir().mkpath(QFileInfo(good).path());
     QVERIFY(MediaFixtures::writeBytes(good, goodWav(3.0)));
-    watch.play.clear();
-    watch.statuses.clear();
+    watch.clear();
     if (road == QLatin1String("address"))
         OpenMedia(good);
     else if (road == QLatin1String("dialog"))
@@ -353,8 +373,8 @@ void TestBadMedia::throughTheProgram()
     else
         QVERIFY(playFromPlaylist(w, QUrl::fromLocalFile(good)));
     QCOMPARE(w->播放器->URL(), good);
-    QVERIFY2(waitUntil([&] { return watch.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
-    QVERIFY(watch.statuses.contains(kPlayingStatus));
+    QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QVERIFY(watch.statuses().contains(kPlayingStatus));
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));
 }
@@ -376,7 +396,7 @@ void TestBadMedia::throughTheComponent()
     const BadItem bad = makeBadItem(kind, m_dir.path() + QStringLiteral("/component"));
     MediaPlayer player;
     player.settings()->setAutoStart(false);
-    Watch watch(&player, nullptr);
+    Watch watch(&player);
     player.setURL(bad.path);
     player.controls()->play();
     QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
@@ -384,13 +404,12 @@ void TestBadMedia::throughTheComponent()
     const bool mayPlay = kind == QLatin1String("folder with media"); // see throughTheProgram
     if (!mayPlay) {
         QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
-        QVERIFY(!watch.play.contains(wmppsMediaEnded));
+        QVERIFY(!watch.play().contains(wmppsMediaEnded));
         QCOMPARE(player.controls()->currentPositionString(), QString());
     }
 
     // Asked again, it answers the same way.
-    watch.play.clear();
-    watch.open.clear();
+    watch.clear();
     player.controls()->play();
     QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
     if (!mayPlay)
@@ -398,10 +417,10 @@ void TestBadMedia::throughTheComponent()
 
     const QString good = m_dir.path() + QStringLiteral("/component/good.wav");
     QVERIFY(MediaFixtures::writeBytes(good, goodWav()));
-    watch.play.clear();
+    watch.clear();
     player.setURL(good);
     player.controls()->play();
-    QVERIFY2(waitUntil([&] { return watch.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
     player.controls()->stop();
     QCOMPARE(player.playState(), int(wmppsStopped));
 }
@@ -430,12 +449,12 @@ void TestBadMedia::playableDespiteItsName()
     MediaFixtures::Y4mSpec picture;
     QVERIFY(video ? MediaFixtures::writeY4m(path, picture) : MediaFixtures::writeBytes(path, goodWav()));
 
-    Watch watch(w->播放器, w->标签_状态);
+    Watch watch(w);
     OpenMedia(path);
     QVERIFY(!modalIsOpen());
     QCOMPARE(w->播放器->URL(), path);
-    QVERIFY2(waitUntil([&] { return watch.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
-    QVERIFY(watch.statuses.contains(kPlayingStatus));
+    QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QVERIFY(watch.statuses().contains(kPlayingStatus));
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));
 }

@@ -28,6 +28,7 @@
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
+#include "StatusRecorder.h"
 #include "TestHttpServer.h"
 #include "platform/player/MediaPlayer.h"
 #include "playback/OpenMedia.h"
@@ -108,25 +109,53 @@ private:
     qint64 m_largestRawMs = 0;
 };
 
-// Every play state the player reported.
+// Every state the player reported. For the program, a StatusRecorder reads
+// the state before the program's handler runs (the handler processes events,
+// so later notifications may have changed the state by the time it returns);
+// for the component alone, the state is read as it is announced.
 class PlayLog : public QObject {
 public:
+    explicit PlayLog(MainWindow *w) : m_recorder(new StatusRecorder(w)) {}
     explicit PlayLog(MediaPlayer *player)
     {
-        connect(player, &MediaPlayer::StatusChange, this, [this, player] { play << player->playState(); });
-        connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { open << s; });
+        connect(player, &MediaPlayer::StatusChange, this, [this, player] { m_play << player->playState(); });
+        connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { m_open << s; });
+    }
+    ~PlayLog() override { delete m_recorder.data(); } // the window's handlers stay bound
+
+    QList<int> play() const { return states(StatusRecord::PlayState, m_play); }
+    QList<int> open() const { return states(StatusRecord::OpenState, m_open); }
+    void clear()
+    {
+        m_play.clear();
+        m_open.clear();
+        if (m_recorder)
+            m_recorder->clear();
     }
     QString trace() const
     {
         QStringList o, p;
-        for (int s : open)
+        for (int s : open())
             o << QString::number(s);
-        for (int s : play)
+        for (int s : play())
             p << QString::number(s);
         return QStringLiteral("open [%1] play [%2]").arg(o.join(u','), p.join(u','));
     }
-    QList<int> play;
-    QList<int> open;
+
+private:
+    QList<int> states(StatusRecord::Source source, const QList<int> &direct) const
+    {
+        if (!m_recorder)
+            return direct;
+        QList<int> out;
+        for (const StatusRecord &r : m_recorder->of(source))
+            out << r.state;
+        return out;
+    }
+
+    QPointer<StatusRecorder> m_recorder;
+    QList<int> m_play;
+    QList<int> m_open;
 };
 
 // What the player is to make of each server.
@@ -188,7 +217,7 @@ void goAwayOncePlaying(TestHttpServer &server, const QString &kind, const PlayLo
 {
     if (kind != QLatin1String("gone mid-stream"))
         return;
-    if (!waitUntil([&] { return log.play.contains(wmppsPlaying); }, kSettleTimeout))
+    if (!waitUntil([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout))
         return;
     QTest::qWait(500);
     server.serveRaw(QStringLiteral("/gone-mid-stream.wav"), QByteArray());
@@ -225,21 +254,21 @@ void expectAnswer(Answer answer, const PlayLog &log, MediaPlayer *player)
                  qPrintable(log.trace()));
         QTest::qWait(300);
         QCOMPARE(player->playState(), int(wmppsReady));
-        QVERIFY2(!log.play.contains(wmppsPlaying), qPrintable(log.trace()));
+        QVERIFY2(!log.play().contains(wmppsPlaying), qPrintable(log.trace()));
         break;
     case Answer::Waits:
         QTest::qWait(kWaitingMs);
-        QVERIFY2(!log.play.contains(wmppsPlaying), qPrintable(log.trace()));
-        QVERIFY2(!log.open.contains(wmposPlaylistOpenNoMedia), qPrintable(log.trace()));
+        QVERIFY2(!log.play().contains(wmppsPlaying), qPrintable(log.trace()));
+        QVERIFY2(!log.open().contains(wmposPlaylistOpenNoMedia), qPrintable(log.trace()));
         QCOMPARE(player->playState(), int(wmppsTransitioning));
         break;
     case Answer::Breaks:
-        QVERIFY2(waitUntil([&] { return log.play.contains(wmppsPlaying) && log.play.contains(wmppsStopped); },
+        QVERIFY2(waitUntil([&] { return log.play().contains(wmppsPlaying) && log.play().contains(wmppsStopped); },
                            kSettleTimeout),
                  qPrintable(log.trace()));
         break;
     }
-    QVERIFY2(!log.play.contains(wmppsMediaEnded), qPrintable(log.trace()));
+    QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
 }
 
 } // namespace
@@ -292,18 +321,18 @@ void TestBadNetwork::throughTheProgram()
     const QString local = f.runDir() + QStringLiteral("/warm-up.wav");
     QVERIFY(MediaFixtures::writeWav(local, soundOf(1.0)));
     {
-        PlayLog warm(w->播放器);
+        PlayLog warm(w);
         QElapsedTimer first;
         first.start();
         OpenMedia(local);
         qInfo("first media given (the engine is made): %lld ms", first.elapsed());
-        QVERIFY(waitUntil([&] { return warm.play.contains(wmppsPlaying); }, kSettleTimeout));
+        QVERIFY(waitUntil([&] { return warm.play().contains(wmppsPlaying); }, kSettleTimeout));
         QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     }
 
     Answer answer;
     const QString url = serveKind(m_server, kind, &answer);
-    PlayLog log(w->播放器);
+    PlayLog log(w);
     // OpenMedia itself records the address in Config.ini before it returns,
     // a synchronous file write by design; the player's work is measured from
     // its return on.
@@ -335,12 +364,12 @@ void TestBadNetwork::throughTheProgram()
           qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
     QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
-    QVERIFY2(!log.play.contains(wmppsMediaEnded), qPrintable(log.trace()));
+    QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
 
     // The program goes on working: a good stream plays.
-    log.play.clear();
+    log.clear();
     OpenMedia(m_server.url(QStringLiteral("/good.wav")));
-    QVERIFY2(waitUntil([&] { return log.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
+    QVERIFY2(waitUntil([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
     QCOMPARE(w->播放器->URL(), m_server.url(QStringLiteral("/good.wav")));
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));
@@ -365,8 +394,7 @@ void TestBadNetwork::throughTheComponent()
 
     Answer answer;
     const QString url = serveKind(m_server, kind, &answer);
-    log.play.clear();
-    log.open.clear();
+    log.clear();
     LoopGapMeter meter;
     meter.start();
     player.setURL(url);
@@ -388,10 +416,10 @@ void TestBadNetwork::throughTheComponent()
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
     QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
 
-    log.play.clear();
+    log.clear();
     player.setURL(m_server.url(QStringLiteral("/good.wav")));
     player.controls()->play();
-    QVERIFY2(waitUntil([&] { return log.play.contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
+    QVERIFY2(waitUntil([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
     player.controls()->stop();
 }
 
