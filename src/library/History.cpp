@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "playback/OpenMedia.h"
+#include "platform/MessageBox.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 
@@ -26,10 +27,7 @@ QString nameAfterLast(const QString &entry, QChar separator)
 
 void showMessage(QMessageBox::Icon icon, const QString &text)
 {
-    // The box may outlive its owner when a nested event closes the window.
-    QPointer<QMessageBox> box = new QMessageBox(icon, QStringLiteral("Veko播放器："), text, QMessageBox::Ok, Main);
-    box->exec();
-    delete box.data();
+    ShowMessageBox(Main, icon, QStringLiteral("Veko播放器："), text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/OpenFileDialog.h"
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QStringList>
 
 OpenFileDialog::OpenFileDialog(QObject *parent) : QObject(parent) {}
@@ -27,14 +28,16 @@ QString OpenFileDialog::qtFilter(const QString &filter)
 bool OpenFileDialog::open(QWidget *owner)
 {
     fileName.clear();
-    QFileDialog dialog(owner, QString(), initialFolder, qtFilter(filter));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // On the heap, guarded: the owner may be destroyed while the dialog runs.
+    QPointer<QFileDialog> dialog = new QFileDialog(owner, QString(), initialFolder, qtFilter(filter));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog: the same on every desktop, and reachable by name.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setObjectName(QStringLiteral("打开对话框窗口"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    fileName = dialog.selectedFiles().constFirst();
-    return true;
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setObjectName(QStringLiteral("打开对话框窗口"));
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty();
+    if (accepted)
+        fileName = dialog->selectedFiles().constFirst();
+    delete dialog.data();
+    return accepted;
 }

@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include "library/History.h"
+#include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
@@ -27,10 +28,8 @@ bool isNetworkAddress(const QString &address)
 
 void showMissingFileMessage()
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Veko播放器："),
-                    QStringLiteral("对不起，您要播放的媒体文件不存在！请重新打开或指定地址！"), QMessageBox::Ok,
-                    Main.data());
-    box.exec();
+    ShowMessageBox(Main, QMessageBox::Information, QStringLiteral("Veko播放器："),
+                   QStringLiteral("对不起，您要播放的媒体文件不存在！请重新打开或指定地址！"));
 }
 
 void openFromDialog(const QString &historyTag)

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/SkinEngine.h"
+#include "platform/MessageBox.h"
 #include "shell/ProgramState.h"
 
 namespace {
@@ -48,9 +49,7 @@ void ApplySkin(const QString &path)
         AttachSkin(path, QString());
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("指定的皮肤文件不存在！"), QMessageBox::Ok,
-                    Main.data());
-    box.exec();
+    ShowMessageBox(Main, QMessageBox::NoIcon, QString(), QStringLiteral("指定的皮肤文件不存在！"));
 }
 
 void ChooseSkinItem(int k)
