@@ -350,26 +350,45 @@ void TestBadSettings::skinFolderThatIsNone()
     QVERIFY(playsAFile(f, w, QStringLiteral("plain.wav")));
 }
 
-// Permission checks do not apply to root: as root, the test first becomes an
-// ordinary user, so a read-only file is read-only for the program. The
-// process stays dumpable so that LeakSanitizer can still inspect it.
+// Permission checks do not apply to root: as root, the tests run as an
+// ordinary user, so a read-only file is read-only for the program. Root
+// comes back before the end, since
+// LeakSanitizer reads its suppressions (in a folder perhaps only root may
+// read) as the process exits; the process stays dumpable so that it can
+// inspect the threads.
 int main(int argc, char **argv)
 {
-    if (geteuid() == 0) {
+    const bool root = geteuid() == 0;
+    QList<gid_t> groups;
+    if (root) {
         const passwd *nobody = getpwnam("nobody");
         const uid_t uid = nobody ? nobody->pw_uid : 65534;
         const gid_t gid = nobody ? nobody->pw_gid : 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
-            std::fprintf(stderr, "cannot become an ordinary user\n");
+        groups.resize(std::max(0, getgroups(0, nullptr)));
+        // Real and effective identity both (the permission tests of the
+        // program go by the real one); the saved one stays root.
+        if (getgroups(int(groups.size()), groups.data()) < 0 || setgroups(0, nullptr) != 0
+            || setresgid(gid, gid, 0) != 0 || setresuid(uid, uid, 0) != 0) {
+            std::fprintf(stderr, "cannot take the ordinary user's identity\n");
             return 1;
         }
         prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
     }
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestBadSettings test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    int result;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        TestBadSettings test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        result = QTest::qExec(&test, argc, argv);
+    }
+    if (root && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0
+                 || setgroups(groups.size(), groups.data()) != 0)) {
+        std::fprintf(stderr, "cannot return to root\n");
+        return 1;
+    }
+    prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+    return result;
 }
 
 #include "tst_badsettings.moc"
