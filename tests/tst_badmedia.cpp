@@ -128,6 +128,12 @@ BadItem makeBadItem(const QString &kind, const QString &dir)
     return item;
 }
 
+// Files of 0 s: valid media with nothing in them.
+bool isEmptyMedia(const QString &kind)
+{
+    return kind.startsWith(QLatin1String("0 s"));
+}
+
 QStringList badKinds()
 {
     return {QStringLiteral("truncated"),      QStringLiteral("zero bytes"),
@@ -355,6 +361,13 @@ void TestBadMedia::throughTheProgram()
     if (given && kind == QLatin1String("folder with media")) {
         // The engine may play what a folder holds, as a list; either way
         // the player has answered, and a good file plays next.
+    } else if (given && isEmptyMedia(kind)) {
+        // Media of no length is a valid, empty media: it may play its
+        // nothing, and then it has ended; it never stays playing.
+        QVERIFY2(waitUntil([&] { return w->播放器->playState() != wmppsPlaying; }, kSettleTimeout),
+                 qPrintable(watch.trace()));
+        if (watch.sawPlaying())
+            QVERIFY2(watch.play().contains(wmppsMediaEnded), qPrintable(watch.trace()));
     } else {
         QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
         QVERIFY(!watch.play().contains(wmppsMediaEnded));
@@ -401,7 +414,13 @@ void TestBadMedia::throughTheComponent()
     player.controls()->play();
     QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
     QTest::qWait(300);
-    const bool mayPlay = kind == QLatin1String("folder with media"); // see throughTheProgram
+    const bool mayPlay = kind == QLatin1String("folder with media") || isEmptyMedia(kind); // see throughTheProgram
+    if (isEmptyMedia(kind)) {
+        QVERIFY2(waitUntil([&] { return player.playState() != wmppsPlaying; }, kSettleTimeout),
+                 qPrintable(watch.trace()));
+        if (watch.sawPlaying())
+            QVERIFY2(watch.play().contains(wmppsMediaEnded), qPrintable(watch.trace()));
+    }
     if (!mayPlay) {
         QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
         QVERIFY(!watch.play().contains(wmppsMediaEnded));

@@ -31,9 +31,11 @@ namespace {
 constexpr int kCycles = 500;
 constexpr int kWarmUpCycles = 25;
 constexpr int kTimeout = 20000;
-// 500 cycles that each kept 8 kB (a media's buffers, a list of notifications)
-// would grow by 4 MB; the measured growth is a few hundred kB.
-constexpr qint64 kRssGrowthLimitKb = 4 * 1024;
+// Leaks themselves are caught by LeakSanitizer; this bound catches what is
+// kept alive per cycle beyond 64 kB (a decoded picture, the engine's
+// buffers). The growth measured on a busy machine went up to 11 MB
+// (allocator arenas of the engine's threads), a few hundred kB on a quiet one.
+constexpr qint64 kRssGrowthLimitKb = 32 * 1024;
 
 // Resident set size of this process in kB, from the kernel.
 qint64 residentKb()
