@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "platform/Fonts.h"
+#include "platform/GlSharing.h"
 #include "platform/RunDirectory.h"
 #include "platform/player/MediaPlayer.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
@@ -99,7 +100,7 @@ bench::Options parse(const QStringList &args)
 int main(int argc, char *argv[])
 {
     // As the program's entry (src/main.cpp) does.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ShareOpenGLContextsWhereGpu();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();
