@@ -22,8 +22,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
@@ -46,11 +48,14 @@ constexpr int kSettleTimeout = 20000;
 // How long the player is left working against a server that never delivers.
 constexpr int kWaitingMs = 3000;
 
-// The longest time the event loop was away: a timer ticking every 10 ms
-// notes the time between its ticks. Time the kernel kept this thread waiting
-// for a processor (a loaded machine, other tests running beside this one) is
-// not the program's and is left out; it is read from the thread's scheduler
-// statistics where the kernel offers them. The raw gap is kept for the report.
+// The longest time the event loop was kept away: a timer ticking every 10 ms
+// marks the moments the loop ran, and so do the moments the test lets the
+// thread sleep while it waits (pump below), as an idle event loop waits for
+// events; the longest stretch between two such moments is the gap. Time the
+// kernel kept the thread waiting for a processor within it (a loaded machine,
+// other tests beside this one) is not the program's and is left out; it is
+// read from the thread's scheduler statistics where the kernel offers them.
+// The raw gap between ticks is kept for the report.
 class LoopGapMeter : public QObject {
 public:
     LoopGapMeter()
@@ -59,34 +64,64 @@ public:
         m_timer.setInterval(10);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     }
+    ~LoopGapMeter() override
+    {
+        if (s_running == this)
+            s_running = nullptr;
+    }
     void start()
     {
         m_clock.start();
-        m_lastNs = 0;
-        m_lastWaitNs = runQueueWaitNs();
+        m_lastTickNs = 0;
+        mark(0);
         m_largestMs = m_largestRawMs = 0;
         m_timer.start();
+        s_running = this;
     }
     // Stops; the largest gap in ms, not counting waits for a processor.
     qint64 stop()
     {
         tick(); // the time since the last tick counts as well
         m_timer.stop();
+        s_running = nullptr;
         return m_largestMs;
     }
     qint64 largestRawMs() const { return m_largestRawMs; }
+
+    // The thread is about to sleep in the test's wait, and is back from it.
+    static void sleeping(bool asleep)
+    {
+        if (!s_running)
+            return;
+        const qint64 now = s_running->m_clock.nsecsElapsed();
+        if (asleep)
+            s_running->close(now);
+        else
+            s_running->mark(now);
+    }
 
 private:
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        m_largestRawMs = std::max(m_largestRawMs, (now - m_lastTickNs) / 1000000);
+        m_lastTickNs = now;
+        close(now);
+    }
+    // A stretch away from the loop ends now.
+    void close(qint64 now)
+    {
         const qint64 wait = runQueueWaitNs();
-        const qint64 raw = now - m_lastNs;
-        const qint64 waited = (wait >= 0 && m_lastWaitNs >= 0) ? wait - m_lastWaitNs : 0;
-        m_largestRawMs = std::max(m_largestRawMs, raw / 1000000);
-        m_largestMs = std::max(m_largestMs, std::max<qint64>(0, raw - waited) / 1000000);
-        m_lastNs = now;
-        m_lastWaitNs = wait;
+        const qint64 waited = (wait >= 0 && m_sinceWaitNs >= 0) ? wait - m_sinceWaitNs : 0;
+        m_largestMs = std::max(m_largestMs, std::max<qint64>(0, now - m_sinceNs - waited) / 1000000);
+        m_sinceNs = now;
+        m_sinceWaitNs = wait;
+    }
+    // A stretch away from the loop begins now.
+    void mark(qint64 now)
+    {
+        m_sinceNs = now;
+        m_sinceWaitNs = runQueueWaitNs();
     }
     // Nanoseconds this thread has spent runnable but waiting for a
     // processor; -1 where the kernel does not tell.
@@ -101,13 +136,40 @@ private:
         return ok ? wait : -1;
     }
 
+    static inline LoopGapMeter *s_running = nullptr;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_lastWaitNs = -1;
+    qint64 m_lastTickNs = 0;
+    qint64 m_sinceNs = 0;
+    qint64 m_sinceWaitNs = -1;
     qint64 m_largestMs = 0;
     qint64 m_largestRawMs = 0;
 };
+
+// Runs the event loop until cond() holds or timeoutMs pass. Between passes
+// the thread sleeps a little, as an idle event loop waits for events; a
+// running meter does not count that sleep (nor how late the kernel ends it).
+bool pump(const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (cond())
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        LoopGapMeter::sleeping(true);
+        QThread::msleep(5);
+        LoopGapMeter::sleeping(false);
+    }
+}
+
+void pumpFor(int ms)
+{
+    pump([] { return false; }, ms);
+}
 
 // Every state the player reported. For the program, a StatusRecorder reads
 // the state before the program's handler runs (the handler processes events,
@@ -217,9 +279,9 @@ void goAwayOncePlaying(TestHttpServer &server, const QString &kind, const PlayLo
 {
     if (kind != QLatin1String("gone mid-stream"))
         return;
-    if (!waitUntil([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout))
+    if (!pump([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout))
         return;
-    QTest::qWait(500);
+    pumpFor(500);
     server.serveRaw(QStringLiteral("/gone-mid-stream.wav"), QByteArray());
     server.dropConnections();
 }
@@ -245,25 +307,25 @@ void expectAnswer(Answer answer, const PlayLog &log, MediaPlayer *player)
     case Answer::Fails:
         // (A failure that comes before the program's play() makes that play()
         // try the address once more; the answer is the same.)
-        QVERIFY2(waitUntil(
+        QVERIFY2(pump(
                      [&] {
                          return player->openState() == wmposPlaylistOpenNoMedia
                              && player->playState() == wmppsReady;
                      },
                      kSettleTimeout),
                  qPrintable(log.trace()));
-        QTest::qWait(300);
+        pumpFor(300);
         QCOMPARE(player->playState(), int(wmppsReady));
         QVERIFY2(!log.play().contains(wmppsPlaying), qPrintable(log.trace()));
         break;
     case Answer::Waits:
-        QTest::qWait(kWaitingMs);
+        pumpFor(kWaitingMs);
         QVERIFY2(!log.play().contains(wmppsPlaying), qPrintable(log.trace()));
         QVERIFY2(!log.open().contains(wmposPlaylistOpenNoMedia), qPrintable(log.trace()));
         QCOMPARE(player->playState(), int(wmppsTransitioning));
         break;
     case Answer::Breaks:
-        QVERIFY2(waitUntil([&] { return log.play().contains(wmppsPlaying) && log.play().contains(wmppsStopped); },
+        QVERIFY2(pump([&] { return log.play().contains(wmppsPlaying) && log.play().contains(wmppsStopped); },
                            kSettleTimeout),
                  qPrintable(log.trace()));
         break;
@@ -357,7 +419,7 @@ void TestBadNetwork::throughTheProgram()
     // may have emptied the line since.)
     if (answer != Answer::Breaks)
         QCOMPARE(w->标签_状态->text(), QStringLiteral(" 播放结束"));
-    QTest::qWait(500); // the engine lets go of the connection meanwhile
+    pumpFor(500); // the engine lets go of the connection meanwhile
     const qint64 gapMs = meter.stop();
     qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (%lld ms with waits for a processor); "
           "stop button %lld ms",
@@ -409,7 +471,7 @@ void TestBadNetwork::throughTheComponent()
     player.controls()->stop();
     const qint64 stopMs = stopping.elapsed();
     QCOMPARE(player.playState(), int(wmppsStopped));
-    QTest::qWait(500);
+    pumpFor(500);
     const qint64 gapMs = meter.stop();
     qInfo("%s: largest event-loop gap %lld ms (%lld ms with waits for a processor), stop %lld ms",
           qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
