@@ -4,9 +4,10 @@
 // one whose stream breaks off or goes away mid-stream, one that trickles a
 // byte a second. Through the real program (an address given to OpenMedia, as
 // the network dialog does) and through the player component alone:
-//  - the event loop keeps running: a 10 ms timer measures the largest gap
-//    between its ticks while the player works. Left out are two moments
-//    that are synchronous by design, and their times printed instead: the
+//  - the event loop keeps running: the longest time it was kept away while
+//    the player works, measured with a timer ticking every 10 ms (see
+//    LoopGapMeter), stays within 100 ms. Left out are two moments that are
+//    synchronous by design, and their times printed instead: the
 //    making of the engine with the first media of a run (a warm-up file goes
 //    first), and OpenMedia itself, which writes the history to Config.ini
 //    before it returns;
