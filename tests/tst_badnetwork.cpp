@@ -18,7 +18,6 @@
 // Leaks are the sanitizer build's part.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -26,7 +25,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
@@ -52,14 +55,17 @@ constexpr int kWaitingMs = 3000;
 // The longest time the event loop was kept away: a timer ticking every 10 ms
 // marks the moments the loop ran, and so do the moments the test lets the
 // thread sleep while it waits (pump below), as an idle event loop waits for
-// events; the longest stretch between two such moments is the gap. Time the
-// kernel kept the thread waiting for a processor within it (a loaded machine,
-// other tests beside this one) is not the program's and is left out; it is
-// read from the thread's scheduler statistics where the kernel offers them.
-// The raw gap between ticks is kept for the report.
+// events; the longest stretch between two such moments is the gap. What the
+// machine took from the thread within a stretch is not the program's and is
+// left out, from the kernel's accounts of the thread: if the thread never
+// blocked in it, the stretch counts as the processor time the thread used
+// (the rest went to other programs, or to the host of a virtual machine);
+// if it blocked (a lock, a file, the engine), it counts whole, less the time
+// the thread then waited for a processor. The raw gap between ticks is kept
+// for the report.
 class LoopGapMeter : public QObject {
 public:
-    LoopGapMeter()
+    LoopGapMeter() : m_schedstat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(10);
@@ -69,6 +75,8 @@ public:
     {
         if (s_running == this)
             s_running = nullptr;
+        if (m_schedstat >= 0)
+            ::close(m_schedstat);
     }
     void start()
     {
@@ -79,7 +87,7 @@ public:
         m_timer.start();
         s_running = this;
     }
-    // Stops; the largest gap in ms, not counting waits for a processor.
+    // Stops; the largest gap in ms, not counting what the machine took.
     qint64 stop()
     {
         tick(); // the time since the last tick counts as well
@@ -102,6 +110,33 @@ public:
     }
 
 private:
+    // The kernel's accounts of this thread; -1 where it does not keep them.
+    // (Read without opening files: a file opened on every tick could itself
+    // keep the thread waiting.)
+    struct Accounts {
+        qint64 cpuNs = -1;     // time on a processor
+        qint64 waitNs = -1;    // time runnable, waiting for a processor
+        qint64 blockings = -1; // voluntary context switches
+    };
+    Accounts accounts() const
+    {
+        Accounts a;
+        rusage usage{};
+        if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+            a.cpuNs = (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000000
+                + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) * 1000;
+            a.blockings = usage.ru_nvcsw;
+        }
+        char text[128];
+        const ssize_t n = m_schedstat >= 0 ? pread(m_schedstat, text, sizeof text - 1, 0) : -1;
+        if (n > 0) {
+            text[n] = 0;
+            unsigned long long onCpu = 0, waiting = 0;
+            if (std::sscanf(text, "%llu %llu", &onCpu, &waiting) == 2)
+                a.waitNs = qint64(waiting);
+        }
+        return a;
+    }
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
@@ -112,37 +147,30 @@ private:
     // A stretch away from the loop ends now.
     void close(qint64 now)
     {
-        const qint64 wait = runQueueWaitNs();
-        const qint64 waited = (wait >= 0 && m_sinceWaitNs >= 0) ? wait - m_sinceWaitNs : 0;
-        m_largestMs = std::max(m_largestMs, std::max<qint64>(0, now - m_sinceNs - waited) / 1000000);
+        const Accounts a = accounts();
+        qint64 counted = now - m_sinceNs;
+        if (a.blockings >= 0 && m_since.blockings >= 0 && a.blockings == m_since.blockings && a.cpuNs >= 0)
+            counted = std::min(counted, a.cpuNs - m_since.cpuNs);
+        else if (a.waitNs >= 0 && m_since.waitNs >= 0)
+            counted -= a.waitNs - m_since.waitNs;
+        m_largestMs = std::max(m_largestMs, std::max<qint64>(0, counted) / 1000000);
         m_sinceNs = now;
-        m_sinceWaitNs = wait;
+        m_since = a;
     }
     // A stretch away from the loop begins now.
     void mark(qint64 now)
     {
         m_sinceNs = now;
-        m_sinceWaitNs = runQueueWaitNs();
-    }
-    // Nanoseconds this thread has spent runnable but waiting for a
-    // processor; -1 where the kernel does not tell.
-    static qint64 runQueueWaitNs()
-    {
-        QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        bool ok = false;
-        const qint64 wait = fields.value(1).toLongLong(&ok);
-        return ok ? wait : -1;
+        m_since = accounts();
     }
 
     static inline LoopGapMeter *s_running = nullptr;
+    int m_schedstat; // this thread's scheduler statistics, kept open
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_lastTickNs = 0;
     qint64 m_sinceNs = 0;
-    qint64 m_sinceWaitNs = -1;
+    Accounts m_since;
     qint64 m_largestMs = 0;
     qint64 m_largestRawMs = 0;
 };
@@ -422,7 +450,7 @@ void TestBadNetwork::throughTheProgram()
         QCOMPARE(w->标签_状态->text(), QStringLiteral(" 播放结束"));
     pumpFor(500); // the engine lets go of the connection meanwhile
     const qint64 gapMs = meter.stop();
-    qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (%lld ms with waits for a processor); "
+    qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (raw %lld ms); "
           "stop button %lld ms",
           qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
@@ -474,7 +502,7 @@ void TestBadNetwork::throughTheComponent()
     QCOMPARE(player.playState(), int(wmppsStopped));
     pumpFor(500);
     const qint64 gapMs = meter.stop();
-    qInfo("%s: largest event-loop gap %lld ms (%lld ms with waits for a processor), stop %lld ms",
+    qInfo("%s: largest event-loop gap %lld ms (raw %lld ms), stop %lld ms",
           qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
     QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
