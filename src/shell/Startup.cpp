@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 #include <cstdlib>
 
 #include "library/History.h"
@@ -75,5 +76,7 @@ int RunProgram()
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
+    // The window is shown; the engine loads while the user looks at it.
+    QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
     return QApplication::exec();
 }

@@ -1,4 +1,5 @@
 #include "GlVideoSurface.h"
+#include "MpvLibrary.h"
 
 #include <QMetaObject>
 #include <QOpenGLContext>
@@ -40,11 +41,11 @@ void GlVideoSurface::initializeGL()
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+    if (Mpv()->render_context_create(&m_render, m_mpv, params) < 0) {
         m_render = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(m_render, &GlVideoSurface::requestUpdate, this);
+    Mpv()->render_context_set_update_callback(m_render, &GlVideoSurface::requestUpdate, this);
     if (onReady)
         onReady();
 }
@@ -65,7 +66,7 @@ void GlVideoSurface::paintGL()
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_render, params);
+    Mpv()->render_context_render(m_render, params);
 }
 
 void GlVideoSurface::setActive(bool active)
@@ -92,7 +93,7 @@ void GlVideoSurface::onEngineUpdate()
     if (!m_render)
         return;
     makeCurrent();
-    const uint64_t flags = mpv_render_context_update(m_render);
+    const uint64_t flags = Mpv()->render_context_update(m_render);
     if (flags & MPV_RENDER_UPDATE_FRAME) {
         QWindow *shown = window()->windowHandle();
         if (shown && shown->isExposed()) {
@@ -111,7 +112,7 @@ void GlVideoSurface::freeRenderContext()
     if (!m_render)
         return;
     makeCurrent();
-    mpv_render_context_free(m_render);
+    Mpv()->render_context_free(m_render);
     m_render = nullptr;
     doneCurrent();
 }

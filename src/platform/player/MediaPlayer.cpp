@@ -2,6 +2,7 @@
 
 #include "CdromDrives.h"
 #include "MpvCore.h"
+#include "MpvLibrary.h"
 #include "PlayerText.h"
 #include "VideoSurface.h"
 
@@ -157,6 +158,11 @@ void MediaPlayer::deleteWidgetSafely(QWidget *widget)
         delete widget;
 }
 
+void MediaPlayer::preloadEngine()
+{
+    PreloadMpvInBackground();
+}
+
 bool MediaPlayer::ensureCore()
 {
     if (d->core)
@@ -175,9 +181,9 @@ bool MediaPlayer::ensureCore()
     d->core->setFlag("keepaspect", !d->stretchToFit);
     applyAudioFilter();
     mpv_handle *h = d->core->handle();
-    mpv_observe_property(h, 0, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, 0, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, 0, "duration", MPV_FORMAT_DOUBLE);
+    Mpv()->observe_property(h, 0, "eof-reached", MPV_FORMAT_FLAG);
+    Mpv()->observe_property(h, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    Mpv()->observe_property(h, 0, "duration", MPV_FORMAT_DOUBLE);
     d->core->startEvents(this, [this] { drainEvents(); });
     return true;
 }

@@ -226,6 +226,10 @@ public:
     using DriveCollectionFactory = std::function<std::shared_ptr<PlayerCdromCollectionObject>()>;
     void setDriveCollectionFactory(DriveCollectionFactory factory);
 
+    // Loads the playback engine on a pool thread, so that the first open
+    // does not wait for it. The engine loads on first use in any case.
+    static void preloadEngine();
+
 signals:
     void OpenStateChange(int NewState);
     void StatusChange();

@@ -1,4 +1,5 @@
 #include "MpvCore.h"
+#include "MpvLibrary.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -12,7 +13,9 @@ MpvCore::MpvCore(const QString &videoOutput)
     // The engine parses and prints numbers with the C locale and refuses to
     // start otherwise.
     std::setlocale(LC_NUMERIC, "C");
-    m_handle = mpv_create();
+    if (!Mpv())
+        return;
+    m_handle = Mpv()->create();
     if (!m_handle)
         return;
 
@@ -47,10 +50,10 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"hwdec", "no"},
     };
     for (const auto &[name, value] : options)
-        mpv_set_option_string(m_handle, name, value.toUtf8().constData());
+        Mpv()->set_option_string(m_handle, name, value.toUtf8().constData());
 
-    if (mpv_initialize(m_handle) < 0) {
-        mpv_terminate_destroy(m_handle);
+    if (Mpv()->initialize(m_handle) < 0) {
+        Mpv()->terminate_destroy(m_handle);
         m_handle = nullptr;
     }
 }
@@ -59,7 +62,7 @@ MpvCore::~MpvCore()
 {
     stopEvents();
     if (m_handle)
-        mpv_terminate_destroy(m_handle);
+        Mpv()->terminate_destroy(m_handle);
 }
 
 void MpvCore::startEvents(QObject *receiver, std::function<void()> onEvents)
@@ -68,13 +71,13 @@ void MpvCore::startEvents(QObject *receiver, std::function<void()> onEvents)
         return;
     m_receiver = receiver;
     m_onEvents = std::move(onEvents);
-    mpv_set_wakeup_callback(m_handle, &MpvCore::wakeup, this);
+    Mpv()->set_wakeup_callback(m_handle, &MpvCore::wakeup, this);
 }
 
 void MpvCore::stopEvents()
 {
     if (m_handle)
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+        Mpv()->set_wakeup_callback(m_handle, nullptr, nullptr);
     m_receiver = nullptr;
 }
 
@@ -103,7 +106,7 @@ mpv_event *MpvCore::nextEvent()
 {
     if (!m_handle)
         return nullptr;
-    mpv_event *event = mpv_wait_event(m_handle, 0);
+    mpv_event *event = Mpv()->wait_event(m_handle, 0);
     if (!event || event->event_id == MPV_EVENT_NONE)
         return nullptr;
     return event;
@@ -113,7 +116,7 @@ bool MpvCore::setString(const char *name, const QString &value)
 {
     if (!m_handle)
         return false;
-    return mpv_set_property_string(m_handle, name, value.toUtf8().constData()) >= 0;
+    return Mpv()->set_property_string(m_handle, name, value.toUtf8().constData()) >= 0;
 }
 
 bool MpvCore::setFlag(const char *name, bool value)
@@ -121,14 +124,14 @@ bool MpvCore::setFlag(const char *name, bool value)
     if (!m_handle)
         return false;
     int flag = value ? 1 : 0;
-    return mpv_set_property(m_handle, name, MPV_FORMAT_FLAG, &flag) >= 0;
+    return Mpv()->set_property(m_handle, name, MPV_FORMAT_FLAG, &flag) >= 0;
 }
 
 bool MpvCore::setDouble(const char *name, double value)
 {
     if (!m_handle)
         return false;
-    return mpv_set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+    return Mpv()->set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
 }
 
 bool MpvCore::setInt(const char *name, qint64 value)
@@ -136,7 +139,7 @@ bool MpvCore::setInt(const char *name, qint64 value)
     if (!m_handle)
         return false;
     int64_t v = value;
-    return mpv_set_property(m_handle, name, MPV_FORMAT_INT64, &v) >= 0;
+    return Mpv()->set_property(m_handle, name, MPV_FORMAT_INT64, &v) >= 0;
 }
 
 QVariant MpvCore::get(const char *name) const
@@ -144,17 +147,17 @@ QVariant MpvCore::get(const char *name) const
     if (!m_handle)
         return {};
     mpv_node node;
-    if (mpv_get_property(m_handle, name, MPV_FORMAT_NODE, &node) < 0)
+    if (Mpv()->get_property(m_handle, name, MPV_FORMAT_NODE, &node) < 0)
         return {};
     QVariant value = nodeToVariant(&node);
-    mpv_free_node_contents(&node);
+    Mpv()->free_node_contents(&node);
     return value;
 }
 
 double MpvCore::getDouble(const char *name, double fallback) const
 {
     double value = 0;
-    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
+    if (!m_handle || Mpv()->get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
         return fallback;
     return value;
 }
@@ -162,7 +165,7 @@ double MpvCore::getDouble(const char *name, double fallback) const
 qint64 MpvCore::getInt(const char *name, qint64 fallback) const
 {
     int64_t value = 0;
-    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_INT64, &value) < 0)
+    if (!m_handle || Mpv()->get_property(m_handle, name, MPV_FORMAT_INT64, &value) < 0)
         return fallback;
     return value;
 }
@@ -170,7 +173,7 @@ qint64 MpvCore::getInt(const char *name, qint64 fallback) const
 bool MpvCore::getFlag(const char *name, bool fallback) const
 {
     int value = 0;
-    if (!m_handle || mpv_get_property(m_handle, name, MPV_FORMAT_FLAG, &value) < 0)
+    if (!m_handle || Mpv()->get_property(m_handle, name, MPV_FORMAT_FLAG, &value) < 0)
         return fallback;
     return value != 0;
 }
@@ -187,7 +190,7 @@ bool MpvCore::commandAsync(quint64 replyId, const QStringList &args)
         argv.push_back(storage.back().constData());
     }
     argv.push_back(nullptr);
-    return mpv_command_async(m_handle, replyId, argv.data()) >= 0;
+    return Mpv()->command_async(m_handle, replyId, argv.data()) >= 0;
 }
 
 QVariant MpvCore::nodeToVariant(const mpv_node *node)

@@ -1,4 +1,5 @@
 #include "SwVideoSurface.h"
+#include "MpvLibrary.h"
 
 #include <QMetaObject>
 #include <QPainter>
@@ -11,11 +12,11 @@ SwVideoSurface::SwVideoSurface(mpv_handle *mpv, QWidget *parent) : QWidget(paren
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, mpv, params) < 0) {
+    if (Mpv()->render_context_create(&m_render, mpv, params) < 0) {
         m_render = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(m_render, &SwVideoSurface::requestUpdate, this);
+    Mpv()->render_context_set_update_callback(m_render, &SwVideoSurface::requestUpdate, this);
 }
 
 SwVideoSurface::~SwVideoSurface()
@@ -26,7 +27,7 @@ SwVideoSurface::~SwVideoSurface()
 void SwVideoSurface::release()
 {
     if (m_render) {
-        mpv_render_context_free(m_render);
+        Mpv()->render_context_free(m_render);
         m_render = nullptr;
     }
     m_active = false;
@@ -56,7 +57,7 @@ void SwVideoSurface::renderFrame(bool force)
 {
     if (!m_render)
         return;
-    const uint64_t flags = mpv_render_context_update(m_render);
+    const uint64_t flags = Mpv()->render_context_update(m_render);
     if (!m_active || (!force && !(flags & MPV_RENDER_UPDATE_FRAME)) || (force && !m_hasFrame))
         return;
 
@@ -83,7 +84,7 @@ void SwVideoSurface::renderFrame(bool force)
         {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) >= 0) {
+    if (Mpv()->render_context_render(m_render, params) >= 0) {
         m_hasFrame = true;
         update();
     }

@@ -31,14 +31,17 @@ VideoSurfaceKind chooseVideoSurfaceKind()
         const QString platform = QGuiApplication::platformName();
         if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland"))
             return VideoSurfaceKind::None;
+        // Without shared contexts Qt drops an OpenGL widget's context when it
+        // moves to the full-screen window, and the engine's video with it.
+        // Contexts are shared only where a GPU render node exists, so this
+        // also spares machines without one a software GL context (100+ ms
+        // on the first open) just to learn that GL would be slow there.
+        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+            return VideoSurfaceKind::Software;
         const QString renderer = probeOpenGLRenderer().toLower();
         if (renderer.isEmpty() || renderer.contains(QLatin1String("llvmpipe"))
             || renderer.contains(QLatin1String("softpipe")) || renderer.contains(QLatin1String("swrast"))
             || renderer.contains(QLatin1String("software")))
-            return VideoSurfaceKind::Software;
-        // Without shared contexts Qt drops an OpenGL widget's context when it
-        // moves to the full-screen window, and the engine's video with it.
-        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
             return VideoSurfaceKind::Software;
         return VideoSurfaceKind::OpenGL;
     }();

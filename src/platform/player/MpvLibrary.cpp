@@ -1,0 +1,74 @@
+#include "MpvLibrary.h"
+
+#include <QRunnable>
+#include <QThreadPool>
+#include <dlfcn.h>
+#include <mutex>
+
+namespace {
+
+// The library of the major API version the program was built against.
+constexpr unsigned long kApiMajor = MPV_CLIENT_API_VERSION >> 16;
+
+const char *libraryName()
+{
+    static const std::string name = "libmpv.so." + std::to_string(kApiMajor);
+    return name.c_str();
+}
+
+template <typename F>
+bool resolve(void *library, const char *symbol, F &slot)
+{
+    slot = reinterpret_cast<F>(dlsym(library, symbol));
+    return slot != nullptr;
+}
+
+const MpvApi *load()
+{
+    // Never closed: the engine's threads and our callbacks outlive any
+    // point where unloading would be safe.
+    void *library = dlopen(libraryName(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return nullptr;
+    static MpvApi api;
+    const bool complete =
+        resolve(library, "mpv_client_api_version", api.client_api_version)
+        && resolve(library, "mpv_create", api.create)
+        && resolve(library, "mpv_initialize", api.initialize)
+        && resolve(library, "mpv_terminate_destroy", api.terminate_destroy)
+        && resolve(library, "mpv_set_option_string", api.set_option_string)
+        && resolve(library, "mpv_set_property", api.set_property)
+        && resolve(library, "mpv_set_property_string", api.set_property_string)
+        && resolve(library, "mpv_get_property", api.get_property)
+        && resolve(library, "mpv_free_node_contents", api.free_node_contents)
+        && resolve(library, "mpv_observe_property", api.observe_property)
+        && resolve(library, "mpv_command_async", api.command_async)
+        && resolve(library, "mpv_wait_event", api.wait_event)
+        && resolve(library, "mpv_set_wakeup_callback", api.set_wakeup_callback)
+        && resolve(library, "mpv_render_context_create", api.render_context_create)
+        && resolve(library, "mpv_render_context_free", api.render_context_free)
+        && resolve(library, "mpv_render_context_render", api.render_context_render)
+        && resolve(library, "mpv_render_context_update", api.render_context_update)
+        && resolve(library, "mpv_render_context_set_update_callback",
+                   api.render_context_set_update_callback);
+    if (!complete || (api.client_api_version() >> 16) != kApiMajor)
+        return nullptr;
+    return &api;
+}
+
+} // namespace
+
+const MpvApi *Mpv()
+{
+    static std::once_flag once;
+    static const MpvApi *api = nullptr;
+    std::call_once(once, [] { api = load(); });
+    return api;
+}
+
+void PreloadMpvInBackground()
+{
+    // The global pool is waited for when the application object goes, so a
+    // load still running at exit finishes before the process tears down.
+    QThreadPool::globalInstance()->start([] { Mpv(); });
+}

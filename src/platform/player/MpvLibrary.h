@@ -1,0 +1,40 @@
+// The engine library, loaded when first needed instead of at program start.
+//
+// libmpv pulls in a couple of hundred shared libraries; linking it directly
+// makes the dynamic loader map and relocate all of them before the window
+// can appear. Loading it through dlopen moves that cost off the start-up
+// path: the program preloads it on a pool thread once the window is up, and
+// the first open waits for that load if it has not finished.
+#pragma once
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+struct MpvApi {
+    decltype(&::mpv_client_api_version) client_api_version;
+    decltype(&::mpv_create) create;
+    decltype(&::mpv_initialize) initialize;
+    decltype(&::mpv_terminate_destroy) terminate_destroy;
+    decltype(&::mpv_set_option_string) set_option_string;
+    decltype(&::mpv_set_property) set_property;
+    decltype(&::mpv_set_property_string) set_property_string;
+    decltype(&::mpv_get_property) get_property;
+    decltype(&::mpv_free_node_contents) free_node_contents;
+    decltype(&::mpv_observe_property) observe_property;
+    decltype(&::mpv_command_async) command_async;
+    decltype(&::mpv_wait_event) wait_event;
+    decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
+    decltype(&::mpv_render_context_create) render_context_create;
+    decltype(&::mpv_render_context_free) render_context_free;
+    decltype(&::mpv_render_context_render) render_context_render;
+    decltype(&::mpv_render_context_update) render_context_update;
+    decltype(&::mpv_render_context_set_update_callback) render_context_set_update_callback;
+};
+
+// The engine's functions, loading the library on the first call (from any
+// thread; concurrent callers wait for the one load). nullptr when the
+// library is missing, of another major version, or lacks a function.
+const MpvApi *Mpv();
+
+// Starts loading the library on a pool thread and returns at once.
+void PreloadMpvInBackground();
