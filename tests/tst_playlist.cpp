@@ -318,8 +318,9 @@ void TestPlaylist::doubleClickOnDeletedFile()
 
 void TestPlaylist::rowPlaysBeforeTheDropEnds()
 {
-    // Rows are added with an event pass after each: a double-click on a row
-    // that is already there plays it while the rest are still coming.
+    // Rows are added with an event pass after each (shown in batches at the
+    // list's repaint rate, the first at once): a double-click on a row that
+    // is already there plays it while the rest are still coming.
     ProgramFixture f;
     f.writeConfig("[Program]\nPlayerlist=1\n");
     MainWindow *w = f.start();
@@ -333,7 +334,7 @@ void TestPlaylist::rowPlaysBeforeTheDropEnds()
     QTimer poll;
     poll.setInterval(0);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (list->topLevelItemCount() >= 3 && rowsWhenPlayed < 0) {
+        if (list->topLevelItemCount() >= 1 && rowsWhenPlayed < 0) {
             rowsWhenPlayed = list->topLevelItemCount();
             doubleClick(list->viewport(), rowCentre(list, 0));
             poll.stop();
@@ -342,7 +343,7 @@ void TestPlaylist::rowPlaysBeforeTheDropEnds()
     poll.start();
     emit w->拖放对象->filesDropped(paths.join(QStringLiteral("\r\n")));
     QCOMPARE(list->topLevelItemCount(), paths.size());
-    QVERIFY(rowsWhenPlayed >= 3 && rowsWhenPlayed < paths.size());
+    QVERIFY(rowsWhenPlayed >= 1 && rowsWhenPlayed < paths.size());
     QCOMPARE(w->播放器->URL(), playable);
     QCOMPARE(ReadIniValue(f.configPath(), QStringLiteral("Notelist"), QStringLiteral("1")), playable);
 }

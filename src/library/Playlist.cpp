@@ -22,32 +22,35 @@ void AddDroppedFiles(const QString &dropped)
     if (!Main)
         return;
     QTreeWidget *list = Main->超级列表框1;
-    // Rows all have the height of one line of text; telling the view so spares
-    // it measuring every row again at each relayout of a long drop.
-    list->setUniformRowHeights(true);
 
     // An empty piece (a trailing CR LF, or two in a row) names no file.
     const QStringList pieces = dropped.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QElapsedTimer sincePaint;
+    // Rows made since the list last took some. The list takes them in one
+    // batch at most every kListRepaintMs: each insertion makes the view lay
+    // out again, and one layout per row would cost more than all the rest of
+    // a long drop.
+    QList<QTreeWidgetItem *> pending;
+    QElapsedTimer sinceBatch;
     for (const QString &piece : pieces) {
         auto *row = new QTreeWidgetItem(QStringList{piece, FileTitleFromPath(piece), QString()});
         // The view then skips looking for children at each relayout.
         row->setFlags(row->flags() | Qt::ItemNeverHasChildren);
-        list->addTopLevelItem(row);
-        // The window repaints and answers the user between rows; the list
-        // itself repaints at most every kListRepaintMs, since painting all
-        // its visible rows again for every row added would cost more than
-        // all the rest of a long drop.
-        const bool paint = !sincePaint.isValid() || sincePaint.elapsed() >= kListRepaintMs;
-        if (paint)
-            sincePaint.start();
-        list->setUpdatesEnabled(paint);
+        pending.append(row);
+        // The first row goes in at once, so the drop shows without delay.
+        if (!sinceBatch.isValid() || sinceBatch.elapsed() >= kListRepaintMs) {
+            list->addTopLevelItems(pending);
+            pending.clear();
+            sinceBatch.start();
+        }
+        // The window repaints and answers the user between rows.
         QCoreApplication::processEvents();
         // Anything may have happened meanwhile, the window's end included.
-        if (!Main)
+        if (!Main) {
+            qDeleteAll(pending);
             return;
+        }
     }
-    list->setUpdatesEnabled(true);
+    list->addTopLevelItems(pending);
 
     RollupPanel *panel = Main->卷帘菜单;
     const bool changes = panel->openGroup() != 1;

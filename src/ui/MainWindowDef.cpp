@@ -210,6 +210,9 @@ void MainWindow::createUnits()
         case Kind::ListView: {
             auto *list = 超级列表框1 = new QTreeWidget(parent);
             list->setRootIsDecorated(false);
+            // Rows are one line of text each: the view need not measure
+            // every row again when thousands are dropped on it.
+            list->setUniformRowHeights(true);
             list->setColumnCount(3);
             list->header()->setMinimumSectionSize(0);
             list->header()->setStretchLastSection(false);
