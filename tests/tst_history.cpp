@@ -162,6 +162,7 @@ class TestHistory : public QObject {
 private slots:
     void sixStartsKeepTheLastFive();
     void sameFileTwice();
+    void addressThatCannotBeStoredLeavesTheHistory();
     void firstStartWritesAllFiveKeys();
     void replayKeepsOrderAndMenu();
     void placeholderAsksForAFileAndDoesNotRecordIt();
@@ -197,6 +198,20 @@ void TestHistory::sixStartsKeepTheLastFive()
     w = f.start();
     QCOMPARE(menuCaptions(w).first(), QStringLiteral("1. f6.wav"));
     QCOMPARE(menuCaptions(w).last(), QStringLiteral("5. f2.wav"));
+}
+
+void TestHistory::addressThatCannotBeStoredLeavesTheHistory()
+{
+    // A line break is allowed in a file name but cannot be stored in the
+    // file; the entries then stay where they were instead of moving down.
+    ProgramFixture f;
+    MainWindow *w = f.start();
+    const QString first = makeWav(f.runDir() + QStringLiteral("/m"), QStringLiteral("first.wav"));
+    const QString broken = makeWav(f.runDir() + QStringLiteral("/m"), QStringLiteral("two\nlines.wav"));
+    OpenMedia(first);
+    OpenMedia(broken);
+    QCOMPARE(entries(f), (QStringList{first, QString(), QString(), QString(), QString()}));
+    QCOMPARE(menuCaptions(w).first(), QStringLiteral("1. first.wav"));
 }
 
 void TestHistory::sameFileTwice()

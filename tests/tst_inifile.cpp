@@ -112,6 +112,7 @@ private slots:
     void writeIntoFolderNamedLikeTheFile();
     void refusedWrites_data();
     void refusedWrites();
+    void severalValuesAtOnce();
     void leftoversOfKilledWritesAreRemoved();
     void failedWriteKeepsTheFile();
     void largeFile();
@@ -499,10 +500,25 @@ void TstIniFile::refusedWrites()
     QCOMPARE(readBytes(path_), content);
     QCOMPARE(ReadIniValue(path_, "Evil", "x"), QString());
     QVERIFY(!IniContentWithValue(content, section, key, value));
+    // In a batch, one refused entry refuses them all.
+    QVERIFY(!WriteIniValues(path_, section, {{"Openlist", "/srv"}, {key, value}}));
+    QCOMPARE(readBytes(path_), content);
 
     QVERIFY(QFile::remove(path_));
     QVERIFY(!WriteIniValue(path_, section, key, value));
     QVERIFY(!QFileInfo::exists(path_));
+}
+
+void TstIniFile::severalValuesAtOnce()
+{
+    QVERIFY(writeBytes(path_, "; kept\r\n[Notelist]\r\n1=/a.avi\r\n2=/b.avi\r\n[Program]\r\nfilter=*.avi\r\n"));
+    QVERIFY(WriteIniValues(path_, "notelist",
+                           {{"3", "/b.avi"}, {"2", "/a.avi"}, {"1", "/new.mp3"}, {"3", "/last wins.avi"}}));
+    QCOMPARE(readBytes(path_), QByteArray("; kept\r\n[Notelist]\r\n1=/new.mp3\r\n2=/a.avi\r\n3=/last wins.avi\r\n"
+                                          "[Program]\r\nfilter=*.avi\r\n"));
+    QCOMPARE(ReadIniValues(path_, "Notelist", {"1", "2", "3", "4", "filter"}),
+             QStringList({"/new.mp3", "/a.avi", "/last wins.avi", "", ""}));
+    QCOMPARE(ReadIniValues(dir_->filePath("absent.ini"), "Notelist", {"1", "2"}), QStringList({"", ""}));
 }
 
 void TstIniFile::leftoversOfKilledWritesAreRemoved()

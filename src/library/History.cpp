@@ -30,13 +30,23 @@ void showMessage(QMessageBox::Icon icon, const QString &text)
     ShowMessageBox(Main, icon, QStringLiteral("Veko播放器："), text);
 }
 
+QStringList historyKeys()
+{
+    return {key(1), key(2), key(3), key(4), key(5)};
+}
+
 } // namespace
 
 void RecordHistory(const QString &address)
 {
+    // The entries move down one place and the new one goes first, in one
+    // rewrite of the file: a failed write leaves the history as it was.
+    const QStringList entries = ReadSettings(kSection, historyKeys());
+    QList<std::pair<QString, QString>> shifted;
     for (int n = 4; n >= 1; --n)
-        WriteSetting(kSection, key(n + 1), ReadSetting(kSection, key(n)));
-    WriteSetting(kSection, key(1), address);
+        shifted.append({key(n + 1), entries.at(n - 1)});
+    shifted.append({key(1), address});
+    WriteSettings(kSection, shifted);
 }
 
 QString HistoryCaption(int n, const QString &entry)
@@ -61,8 +71,9 @@ void RefreshHistoryMenu()
     if (!Main)
         return;
     QAction *clear = Main->menuItem(QStringLiteral("清空历史记录"));
+    const QStringList entries = ReadSettings(kSection, historyKeys());
     for (int n = 1; n <= 5; ++n) {
-        const QString entry = ReadSetting(kSection, key(n));
+        const QString &entry = entries.at(n - 1);
         if (n == 1 && entry.isEmpty()) {
             Main->历史[0]->setText(QStringLiteral("... ..."));
             Main->历史[0]->setVisible(true);
@@ -89,9 +100,10 @@ void PlayHistoryEntry(int n)
 
 void ClearHistory()
 {
-    bool cleared = true;
-    for (int n = 1; n <= 5; ++n)
-        cleared = WriteSetting(kSection, key(n), QString()) && cleared;
+    QList<std::pair<QString, QString>> empty;
+    for (const QString &k : historyKeys())
+        empty.append({k, QString()});
+    const bool cleared = WriteSettings(kSection, empty);
     if (cleared)
         showMessage(QMessageBox::Information, QStringLiteral("恭喜,历史记录已清空！"));
     else

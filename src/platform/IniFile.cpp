@@ -416,14 +416,27 @@ std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const Q
 
 QString ReadIniValue(const QString &file, const QString &section, const QString &key)
 {
-    const std::optional<QByteArray> content = readWhole(file);
-    if (!content)
-        return {};
-    return IniValueFromBytes(*content, section, key);
+    return ReadIniValues(file, section, {key}).constFirst();
+}
+
+QStringList ReadIniValues(const QString &file, const QString &section, const QStringList &keys)
+{
+    const QByteArray content = readWhole(file).value_or(QByteArray());
+    QStringList values;
+    values.reserve(keys.size());
+    for (const QString &key : keys)
+        values.append(IniValueFromBytes(content, section, key));
+    return values;
 }
 
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,
                    const QString &value)
+{
+    return WriteIniValues(file, section, {{key, value}});
+}
+
+bool WriteIniValues(const QString &file, const QString &section,
+                    const QList<std::pair<QString, QString>> &entries)
 {
     QByteArray old;
     if (QFileInfo::exists(file)) {
@@ -432,9 +445,13 @@ bool WriteIniValue(const QString &file, const QString &section, const QString &k
             return false; // what cannot be read cannot be kept
         old = std::move(*content);
     }
-    const std::optional<QByteArray> updated = IniContentWithValue(old, section, key, value);
-    if (!updated)
-        return false;
+    QByteArray updated = old;
+    for (const auto &[key, value] : entries) {
+        std::optional<QByteArray> next = IniContentWithValue(updated, section, key, value);
+        if (!next)
+            return false;
+        updated = std::move(*next);
+    }
     removeLeftovers(file);
-    return *updated == old || replaceAtomically(file, *updated);
+    return updated == old || replaceAtomically(file, updated);
 }

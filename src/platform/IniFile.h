@@ -20,9 +20,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // The value of key in section; absent file, section or key gives "". An
 // unreadable file, a folder of that name or a file larger than 256 MiB reads
@@ -47,6 +50,16 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 // removes such leftovers.
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,
                    const QString &value);
+
+// Several keys of one section from one reading of the file, in the order
+// given; each reads as ReadIniValue would.
+QStringList ReadIniValues(const QString &file, const QString &section, const QStringList &keys);
+
+// Several values of one section in one atomic rewrite, applied in order:
+// the file holds all of them afterwards, or (false) none of them, when any
+// one would be refused by WriteIniValue or the file could not be written.
+bool WriteIniValues(const QString &file, const QString &section,
+                    const QList<std::pair<QString, QString>> &entries);
 
 // The same operations on file contents in memory, for tools and tests.
 // IniValueFromBytes reads as ReadIniValue does; IniContentWithValue gives the

@@ -19,6 +19,20 @@ bool WriteSetting(const QString &section, const QString &key, const QString &val
     return WriteIniValue(State.SettingsPath, section, key, value);
 }
 
+QStringList ReadSettings(const QString &section, const QStringList &keys)
+{
+    if (State.SettingsPath.isEmpty())
+        return QStringList(keys.size(), QString());
+    return ReadIniValues(State.SettingsPath, section, keys);
+}
+
+bool WriteSettings(const QString &section, const QList<std::pair<QString, QString>> &entries)
+{
+    if (State.SettingsPath.isEmpty())
+        return false;
+    return WriteIniValues(State.SettingsPath, section, entries);
+}
+
 int SettingToInt(const QString &text)
 {
     int i = 0;

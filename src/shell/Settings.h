@@ -2,13 +2,22 @@
 // written at the moment it changes.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 // Absent file, section or key reads as the empty text.
 QString ReadSetting(const QString &section, const QString &key);
 
 // Replaces one value; false when the file could not be written.
 bool WriteSetting(const QString &section, const QString &key, const QString &value);
+
+// Several keys of one section, from one reading of the file.
+QStringList ReadSettings(const QString &section, const QStringList &keys);
+
+// Several values of one section in one rewrite of the file: all or none.
+bool WriteSettings(const QString &section, const QList<std::pair<QString, QString>> &entries);
 
 // The classic text-to-integer conversion of a setting: leading blanks and a
 // sign, then digits; anything else ends the number; no digits gives 0.
