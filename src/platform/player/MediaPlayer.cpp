@@ -79,7 +79,16 @@ struct MediaPlayer::Private {
     QStringList engineOptions;
     quint64 item = 0;
     bool network = false;
-    QHash<quint64, double> durations; // known durations, per item
+    // Known durations of the latest items: a media object taken for an
+    // item answers after the next item has come; older ones are let go.
+    QHash<quint64, double> durations;
+    static constexpr quint64 kDurationsKept = 64;
+    void rememberDuration(quint64 of, double seconds)
+    {
+        durations.insert(of, seconds);
+        if (durations.size() > qsizetype(kDurationsKept))
+            durations.removeIf([this](const auto &entry) { return entry.key() + kDurationsKept <= item; });
+    }
 
     // Engine bookkeeping of the current item.
     Phase phase = Phase::Idle;
@@ -477,7 +486,7 @@ void MediaPlayer::handleEvent(mpv_event *event)
             queueOpenState(wmposMediaLoading);
         queueOpenState(wmposMediaOpening);
         if (const double duration = d->core->getDouble("duration", -1); duration > 0)
-            d->durations.insert(d->item, duration);
+            d->rememberDuration(d->item, duration);
         return;
     case MPV_EVENT_PLAYBACK_RESTART:
         // The first start of playback (also when loaded paused) after the
@@ -504,7 +513,7 @@ void MediaPlayer::handleEvent(mpv_event *event)
             return;
         if (name == "duration") {
             if (prop->format == MPV_FORMAT_DOUBLE && prop->data && *static_cast<double *>(prop->data) > 0)
-                d->durations.insert(d->item, *static_cast<double *>(prop->data));
+                d->rememberDuration(d->item, *static_cast<double *>(prop->data));
         } else if (name == "paused-for-cache") {
             d->pausedForCache = prop->format == MPV_FORMAT_FLAG && prop->data && *static_cast<int *>(prop->data);
             if (d->phase == Phase::Open)
@@ -767,7 +776,7 @@ QString MediaPlayer::itemDuration(quint64 item) const
     if (item == d->item && d->core && d->fileLoaded) {
         const double duration = d->core->getDouble("duration", -1);
         if (duration > 0) {
-            d->durations.insert(item, duration);
+            d->rememberDuration(item, duration);
             return PlayerText::duration(duration);
         }
     }
