@@ -1,6 +1,7 @@
 // Volume and balance: the two small sliders and what reaches the player.
 #include <QSlider>
 #include <QTest>
+#include <utility>
 
 #include "ProgramFixture.h"
 #include "shell/ProgramState.h"
@@ -11,10 +12,8 @@ class TestAudio : public QObject {
     Q_OBJECT
 private slots:
     void startsAtFullVolumeAndCentre();
-    void volumeFollowsSlider_data();
-    void volumeFollowsSlider();
-    void balanceFollowsSlider_data();
-    void balanceFollowsSlider();
+    void sliderReachesPlayer_data();
+    void sliderReachesPlayer();
     void resetBringsBothBack();
 };
 
@@ -29,64 +28,43 @@ void TestAudio::startsAtFullVolumeAndCentre()
     QCOMPARE(State.PlayerSettings->balance(), 0);
 }
 
-void TestAudio::volumeFollowsSlider_data()
+void TestAudio::sliderReachesPlayer_data()
 {
+    QTest::addColumn<bool>("balance"); // the balance slider, or the volume one
     QTest::addColumn<int>("position");
-    QTest::addColumn<int>("volume");
-    QTest::newRow("0") << 0 << 0;
-    QTest::newRow("1") << 1 << 10;
-    QTest::newRow("7") << 7 << 70;
-    QTest::newRow("9") << 9 << 90;
-    QTest::newRow("10") << 10 << 100;
+    QTest::addColumn<int>("setting");
+    for (auto [position, volume] : {std::pair{0, 0}, {1, 10}, {7, 70}, {9, 90}, {10, 100}})
+        QTest::addRow("volume %d", position) << false << position << volume;
+    for (auto [position, balance] :
+         {std::pair{0, -100}, {1, -90}, {5, -50}, {9, -10}, {10, 0}, {11, 10}, {15, 50}, {20, 100}})
+        QTest::addRow("balance %d", position) << true << position << balance;
 }
 
-void TestAudio::volumeFollowsSlider()
+void TestAudio::sliderReachesPlayer()
 {
+    QFETCH(bool, balance);
     QFETCH(int, position);
-    QFETCH(int, volume);
-    QCOMPARE(VolumeForPosition(position), volume);
+    QFETCH(int, setting);
+    QCOMPARE(balance ? BalanceForPosition(position) : VolumeForPosition(position), setting);
 
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
+    QSlider *slider = balance ? w->滑块条_声道 : w->滑块条_音量;
+    const auto applied = [&] { return balance ? State.PlayerSettings->balance() : State.PlayerSettings->volume(); };
     // Start from the other end so that the slider really moves.
-    w->滑块条_音量->setValue(position == 10 ? 0 : 10);
+    slider->setValue(position == slider->maximum() ? 0 : slider->maximum());
     // The user drags the slider: its position-changed notification applies it.
-    w->滑块条_音量->setValue(position);
-    QCOMPARE(State.PlayerSettings->volume(), volume);
+    slider->setValue(position);
+    QCOMPARE(applied(), setting);
     // Applying again without a change writes the same value.
-    State.PlayerSettings->setVolume(55);
-    ApplyVolume();
-    QCOMPARE(State.PlayerSettings->volume(), volume);
-}
-
-void TestAudio::balanceFollowsSlider_data()
-{
-    QTest::addColumn<int>("position");
-    QTest::addColumn<int>("balance");
-    QTest::newRow("0") << 0 << -100;
-    QTest::newRow("1") << 1 << -90;
-    QTest::newRow("5") << 5 << -50;
-    QTest::newRow("9") << 9 << -10;
-    QTest::newRow("10") << 10 << 0;
-    QTest::newRow("11") << 11 << 10;
-    QTest::newRow("15") << 15 << 50;
-    QTest::newRow("20") << 20 << 100;
-}
-
-void TestAudio::balanceFollowsSlider()
-{
-    QFETCH(int, position);
-    QFETCH(int, balance);
-    QCOMPARE(BalanceForPosition(position), balance);
-
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    w->滑块条_声道->setValue(position == 20 ? 0 : 20);
-    w->滑块条_声道->setValue(position);
-    QCOMPARE(State.PlayerSettings->balance(), balance);
-    State.PlayerSettings->setBalance(33);
-    ApplyBalance();
-    QCOMPARE(State.PlayerSettings->balance(), balance);
+    if (balance) {
+        State.PlayerSettings->setBalance(33);
+        ApplyBalance();
+    } else {
+        State.PlayerSettings->setVolume(55);
+        ApplyVolume();
+    }
+    QCOMPARE(applied(), setting);
 }
 
 void TestAudio::resetBringsBothBack()

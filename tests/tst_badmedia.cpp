@@ -12,7 +12,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -28,6 +27,7 @@
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
+#include "PlayLog.h"
 #include "StatusRecorder.h"
 #include "platform/player/MediaPlayer.h"
 #include "playback/OpenMedia.h"
@@ -143,64 +143,11 @@ QStringList badKinds()
             QStringLiteral("0 s audio"),      QStringLiteral("0 s video")};
 }
 
-// Every notification of the player with the state it carried. For the
-// program, a StatusRecorder reads the state before the program's handler runs
-// (the handler processes events, so later notifications may already have
-// changed the state when it returns) and notes the status label the handler
-// left; for the component alone, the state is read as it is announced.
-class Watch : public QObject {
-public:
-    explicit Watch(MainWindow *w) : m_recorder(new StatusRecorder(w)) {}
-    explicit Watch(MediaPlayer *player)
-    {
-        connect(player, &MediaPlayer::StatusChange, this, [this, player] { m_play << player->playState(); });
-        connect(player, &MediaPlayer::OpenStateChange, this, [this](int state) { m_open << state; });
-    }
-    ~Watch() override { delete m_recorder.data(); } // the window's handlers stay bound
-
-    QList<int> play() const { return states(StatusRecord::PlayState, m_play); }
-    QList<int> open() const { return states(StatusRecord::OpenState, m_open); }
-    QStringList statuses() const { return m_recorder ? m_recorder->statusTexts() : QStringList(); }
-    void clear()
-    {
-        m_play.clear();
-        m_open.clear();
-        if (m_recorder)
-            m_recorder->clear();
-    }
-    bool sawPlaying() const { return play().contains(wmppsPlaying) || statuses().contains(kPlayingStatus); }
-    // The player has given its answer about the media.
-    bool settled() const
-    {
-        const QList<int> p = play();
-        return open().contains(wmposPlaylistOpenNoMedia) || p.contains(wmppsStopped) || p.contains(wmppsMediaEnded)
-            || p.contains(wmppsPlaying);
-    }
-    QString trace() const
-    {
-        QStringList o, p;
-        for (int s : open())
-            o << QString::number(s);
-        for (int s : play())
-            p << QString::number(s);
-        return QStringLiteral("open [%1] play [%2]").arg(o.join(u','), p.join(u','));
-    }
-
-private:
-    QList<int> states(StatusRecord::Source source, const QList<int> &direct) const
-    {
-        if (!m_recorder)
-            return direct;
-        QList<int> out;
-        for (const StatusRecord &r : m_recorder->of(source))
-            out << r.state;
-        return out;
-    }
-
-    QPointer<StatusRecorder> m_recorder;
-    QList<int> m_play;
-    QList<int> m_open;
-};
+// The player or the program said it plays.
+bool sawPlaying(const PlayLog &log)
+{
+    return log.play().contains(wmppsPlaying) || log.statuses().contains(kPlayingStatus);
+}
 
 // Drops addresses on the window as a file manager does.
 bool dropOnWindow(MainWindow *w, const QList<QUrl> &urls)
@@ -254,12 +201,7 @@ DialogOutcome chooseInDialog(MainWindow *w, const QString &path)
                 static_cast<QMessageBox *>(m)->accept();
             },
             3000);
-        // The name typed whole into the name field, as a user may: Qt's
-        // selectFile() leaves the field alone while it has the focus.
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setText(path);
-        static_cast<QDialog *>(dialog.data())->accept();
+        QVERIFY(typeIntoFileDialog(dialog, path));
         if (dialog && dialog->isVisible()) {
             outcome.dialogStayedOpen = true;
             dialog->reject();
@@ -276,6 +218,7 @@ class TestBadMedia : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void throughTheProgram_data();
     void throughTheProgram();
@@ -291,6 +234,11 @@ private:
 void TestBadMedia::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+}
+
+void TestBadMedia::cleanupTestCase()
+{
+    QVERIFY(MediaFixtures::removeContentsByBytes(m_dir.path()));
 }
 
 void TestBadMedia::cleanup()
@@ -319,7 +267,7 @@ void TestBadMedia::throughTheProgram()
     const BadItem bad = makeBadItem(kind, f.runDir() + QStringLiteral("/media"));
     const QFileInfo asQtSeesIt(bad.path);
 
-    Watch watch(w);
+    PlayLog watch(w);
     QStringList messages;
     // The program's own messages (Qt's dialog has warnings of its own).
     ModalAnswer message(
@@ -366,10 +314,10 @@ void TestBadMedia::throughTheProgram()
         // nothing, and then it has ended; it never stays playing.
         QVERIFY2(waitUntil([&] { return w->播放器->playState() != wmppsPlaying; }, kSettleTimeout),
                  qPrintable(watch.trace()));
-        if (watch.sawPlaying())
+        if (sawPlaying(watch))
             QVERIFY2(watch.play().contains(wmppsMediaEnded), qPrintable(watch.trace()));
     } else {
-        QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
+        QVERIFY2(!sawPlaying(watch), qPrintable(watch.trace()));
         QVERIFY(!watch.play().contains(wmppsMediaEnded));
         QVERIFY(w->标签_状态->text() != kPlayingStatus);
     }
@@ -409,7 +357,7 @@ void TestBadMedia::throughTheComponent()
     const BadItem bad = makeBadItem(kind, m_dir.path() + QStringLiteral("/component"));
     MediaPlayer player;
     player.settings()->setAutoStart(false);
-    Watch watch(&player);
+    PlayLog watch(&player);
     player.setURL(bad.path);
     player.controls()->play();
     QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
@@ -418,11 +366,11 @@ void TestBadMedia::throughTheComponent()
     if (isEmptyMedia(kind)) {
         QVERIFY2(waitUntil([&] { return player.playState() != wmppsPlaying; }, kSettleTimeout),
                  qPrintable(watch.trace()));
-        if (watch.sawPlaying())
+        if (sawPlaying(watch))
             QVERIFY2(watch.play().contains(wmppsMediaEnded), qPrintable(watch.trace()));
     }
     if (!mayPlay) {
-        QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
+        QVERIFY2(!sawPlaying(watch), qPrintable(watch.trace()));
         QVERIFY(!watch.play().contains(wmppsMediaEnded));
         QCOMPARE(player.controls()->currentPositionString(), QString());
     }
@@ -432,7 +380,7 @@ void TestBadMedia::throughTheComponent()
     player.controls()->play();
     QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
     if (!mayPlay)
-        QVERIFY2(!watch.sawPlaying(), qPrintable(watch.trace()));
+        QVERIFY2(!sawPlaying(watch), qPrintable(watch.trace()));
 
     const QString good = m_dir.path() + QStringLiteral("/component/good.wav");
     QVERIFY(MediaFixtures::writeBytes(good, goodWav()));
@@ -468,7 +416,7 @@ void TestBadMedia::playableDespiteItsName()
     MediaFixtures::Y4mSpec picture;
     QVERIFY(video ? MediaFixtures::writeY4m(path, picture) : MediaFixtures::writeBytes(path, goodWav()));
 
-    Watch watch(w);
+    PlayLog watch(w);
     OpenMedia(path);
     QVERIFY(!modalIsOpen());
     QCOMPARE(w->播放器->URL(), path);

@@ -34,6 +34,7 @@
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
+#include "PlayLog.h"
 #include "StatusRecorder.h"
 #include "TestHttpServer.h"
 #include "platform/player/MediaPlayer.h"
@@ -199,55 +200,6 @@ void pumpFor(int ms)
 {
     pump([] { return false; }, ms);
 }
-
-// Every state the player reported. For the program, a StatusRecorder reads
-// the state before the program's handler runs (the handler processes events,
-// so later notifications may have changed the state by the time it returns);
-// for the component alone, the state is read as it is announced.
-class PlayLog : public QObject {
-public:
-    explicit PlayLog(MainWindow *w) : m_recorder(new StatusRecorder(w)) {}
-    explicit PlayLog(MediaPlayer *player)
-    {
-        connect(player, &MediaPlayer::StatusChange, this, [this, player] { m_play << player->playState(); });
-        connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { m_open << s; });
-    }
-    ~PlayLog() override { delete m_recorder.data(); } // the window's handlers stay bound
-
-    QList<int> play() const { return states(StatusRecord::PlayState, m_play); }
-    QList<int> open() const { return states(StatusRecord::OpenState, m_open); }
-    void clear()
-    {
-        m_play.clear();
-        m_open.clear();
-        if (m_recorder)
-            m_recorder->clear();
-    }
-    QString trace() const
-    {
-        QStringList o, p;
-        for (int s : open())
-            o << QString::number(s);
-        for (int s : play())
-            p << QString::number(s);
-        return QStringLiteral("open [%1] play [%2]").arg(o.join(u','), p.join(u','));
-    }
-
-private:
-    QList<int> states(StatusRecord::Source source, const QList<int> &direct) const
-    {
-        if (!m_recorder)
-            return direct;
-        QList<int> out;
-        for (const StatusRecord &r : m_recorder->of(source))
-            out << r.state;
-        return out;
-    }
-
-    QPointer<StatusRecorder> m_recorder;
-    QList<int> m_play;
-    QList<int> m_open;
-};
 
 // What the player is to make of each server.
 enum class Answer {

@@ -216,8 +216,7 @@ void TestClocks::pressOnSliderSetsPosition()
     QCOMPARE(slider->value(), position);
     // Other buttons do not seek.
     slider->setValue(40);
-    QTest::mousePress(slider, Qt::RightButton, {}, QPoint(x, slider->height() / 2));
-    QTest::mouseRelease(slider, Qt::RightButton, {}, QPoint(x, slider->height() / 2));
+    clickSliderAt(slider, x, Qt::RightButton);
     QCOMPARE(slider->value(), 40);
 }
 

@@ -275,9 +275,7 @@ void TestHistory::placeholderAsksForAFileAndDoesNotRecordIt()
     const QString path = makeWav(f.runDir() + QStringLiteral("/m"), QStringLiteral("chosen.wav"));
 
     ModalAnswer answer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&](QWidget *modal) {
-        auto *dialog = static_cast<QFileDialog *>(modal);
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
+        QVERIFY(typeIntoFileDialog(static_cast<QFileDialog *>(modal), path));
     });
     ProgramFixture::choose(w->历史[0]);
     QVERIFY(answer.answered());

@@ -378,9 +378,7 @@ void TestNetworkDialog::browseChoosesAFile()
     const QString path = makeWav(dir, QStringLiteral("chosen.wav"));
     QVERIFY(withDialog(w, [&](NetworkMediaDialog *d) {
         ModalAnswer files(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&](QWidget *m) {
-            auto *dialog = static_cast<QFileDialog *>(m);
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();
+            QVERIFY(typeIntoFileDialog(static_cast<QFileDialog *>(m), path));
         });
         QTest::mouseClick(d->按钮_浏览, Qt::LeftButton);
     }));

@@ -319,8 +319,7 @@ void TestPlayback::pressesAtBothEndsPlayOn()
     QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() >= 20; }, 5000));
 
     // x = 0 seeks to -5: the player goes to the start and plays on.
-    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(0, slider->height() / 2));
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(0, slider->height() / 2));
+    clickSliderAt(slider, 0);
     QCOMPARE(slider->value(), 0);
     QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() < 3; }, 5000));
     QTest::qWait(1200);
@@ -329,9 +328,7 @@ void TestPlayback::pressesAtBothEndsPlayOn()
     QVERIFY(!rec.sawPlayState(wmppsStopped));
 
     // Within the last 15 pixels: past the end, so the media ends normally.
-    const int x = slider->width() - 5;
-    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+    clickSliderAt(slider, slider->width() - 5);
     QCOMPARE(slider->value(), 60);
     QVERIFY(rec.waitForPlayState(wmppsStopped, 10000));
     QVERIFY2(rec.sawPlayState(wmppsMediaEnded), qPrintable(dump(rec)));

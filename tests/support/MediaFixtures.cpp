@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QtEndian>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ftw.h>
 #include <functional>
 
 namespace MediaFixtures {
@@ -151,6 +154,19 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
         && file.flush();
+}
+
+bool removeContentsByBytes(const QString &dir)
+{
+    const QByteArray top = QFile::encodeName(dir);
+    if (top.isEmpty())
+        return false;
+    static thread_local const char *topPath = nullptr;
+    topPath = top.constData();
+    const auto removeOne = [](const char *path, const struct stat *, int, struct FTW *) {
+        return std::strcmp(path, topPath) == 0 ? 0 : std::remove(path);
+    };
+    return nftw(top.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 } // namespace MediaFixtures

@@ -40,4 +40,9 @@ bool writeY4m(const QString &path, const Y4mSpec &spec);
 // Any bytes to a file; false when it cannot be written.
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
+// Removes everything below dir (dir stays), by the bytes of the names: Qt
+// cannot name a file whose name is not UTF-8, so a temporary folder holding
+// one would otherwise stay behind.
+bool removeContentsByBytes(const QString &dir);
+
 } // namespace MediaFixtures

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,4 +37,14 @@ void ModalAnswer::poll()
 bool modalIsOpen()
 {
     return QApplication::activeModalWidget() != nullptr;
+}
+
+bool typeIntoFileDialog(QFileDialog *dialog, const QString &path)
+{
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        return false;
+    name->setText(path);
+    static_cast<QDialog *>(dialog)->accept();
+    return true;
 }

@@ -44,3 +44,11 @@ private:
 
 // True when a modal widget is active (something is waiting for the user).
 bool modalIsOpen();
+
+class QFileDialog;
+
+// Types path whole into the file dialog's name field and confirms, as a user
+// does. (QFileDialog::selectFile() leaves that field alone while it has the
+// focus, so a choice made through it can be lost.) False when the dialog has
+// no name field.
+bool typeIntoFileDialog(QFileDialog *dialog, const QString &path);

@@ -1,10 +1,13 @@
 #include "ProgramFixture.h"
 
+#include "MediaFixtures.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QSlider>
 #include <QTest>
 #include <clocale>
 
@@ -23,6 +26,7 @@ ProgramFixture::ProgramFixture()
 ProgramFixture::~ProgramFixture()
 {
     stop();
+    MediaFixtures::removeContentsByBytes(m_dir.path());
 }
 
 void ProgramFixture::writeConfig(const QByteArray &content) const
@@ -85,4 +89,11 @@ bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
         QTest::qWait(5);
     }
     return true;
+}
+
+void clickSliderAt(QSlider *slider, int x, Qt::MouseButton button)
+{
+    const QPoint at(x, slider->height() / 2);
+    QTest::mousePress(slider, button, {}, at);
+    QTest::mouseRelease(slider, button, {}, at);
 }

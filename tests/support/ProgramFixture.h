@@ -4,11 +4,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <Qt>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
 class MainWindow;
+class QSlider;
 class QAction;
 
 class ProgramFixture {
@@ -36,6 +38,9 @@ private:
     QTemporaryDir m_dir;
     bool m_started = false;
 };
+
+// A press and release of button at x, half-way up the slider.
+void clickSliderAt(QSlider *slider, int x, Qt::MouseButton button = Qt::LeftButton);
 
 // Pumps the event loop until cond() is true or timeoutMs passes.
 bool waitUntil(const std::function<bool()> &cond, int timeoutMs = 5000);
