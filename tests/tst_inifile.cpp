@@ -202,6 +202,9 @@ void TstIniFile::read()
     QVERIFY(writeBytes(path_, content));
     QCOMPARE(ReadIniValue(path_, section, key), expected);
     QCOMPARE(IniValueFromBytes(content, section, key), expected);
+    // Read among others in one pass, the key reads the same.
+    const QStringList several = ReadIniValues(path_, section, {QStringLiteral("absent"), key, key});
+    QCOMPARE(several, QStringList({ReadIniValue(path_, section, QStringLiteral("absent")), expected, expected}));
 }
 
 void TstIniFile::readAbsentFile()

@@ -1,5 +1,6 @@
 // MainWindow against its definition: units, their settings, and the menu bar.
 #include <QAction>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "ModalAnswer.h"
 #include "ProgramFixture.h"
 #include "platform/DropTarget.h"
 #include "platform/OpenFileDialog.h"
@@ -292,16 +294,18 @@ void TestMainWindow::shortcutsWorkAnywhere()
     QVERIFY(w->actions().contains(w->menuItem(QStringLiteral("播放文件"))));
     QVERIFY(w->actions().contains(w->menuItem(QStringLiteral("播放网址"))));
 
+    // Window shortcuts need the window active (a real X server activates
+    // it asynchronously).
     w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     w->进度滑块条->setFocus();
     QSignalSpy spy(w->menuItem(QStringLiteral("播放文件")), &QAction::triggered);
     // The dialog that Ctrl+O opens is closed as soon as it shows.
-    QTimer::singleShot(0, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
+    ModalAnswer dialog(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")),
+                       [](QWidget *modal) { modal->close(); });
     QTest::keyClick(w->进度滑块条, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(spy.count(), 1);
+    QVERIFY(dialog.answered());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
@@ -32,6 +33,24 @@ QString wavFile(const QTemporaryDir &dir, const QString &name, double seconds, i
     const QString path = dir.filePath(name);
     return MediaFixtures::writeWav(path, spec) ? path : QString();
 }
+
+// The program, started, playing a WAV of the given length from its start;
+// the recorder has seen everything from the open on.
+struct PlayingProgram {
+    QTemporaryDir media;
+    ProgramFixture fixture;
+    MainWindow *w = nullptr;
+    std::unique_ptr<StatusRecorder> rec;
+
+    bool play(double seconds)
+    {
+        const QString clip = wavFile(media, QStringLiteral("clip.wav"), seconds);
+        w = fixture.start();
+        rec = std::make_unique<StatusRecorder>(w);
+        OpenMedia(clip);
+        return !clip.isEmpty() && rec->waitForPlayState(wmppsPlaying, kOpenTimeout);
+    }
+};
 
 // Every caption the status line may show.
 bool isKnownStatus(const QString &text)
@@ -175,13 +194,10 @@ void TestPlayback::localFilePlaysToItsEnd()
 
 void TestPlayback::playClockEmptiesStatusLineFiveSecondsAfterPlaying()
 {
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("long.wav"), 12);
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    PlayingProgram p;
+    QVERIFY(p.play(12));
+    MainWindow *w = p.w;
+    StatusRecorder &rec = *p.rec;
     QCOMPARE(w->标签_状态->text(), QStringLiteral(" 正在播放"));
     QVERIFY(w->播放时钟->isActive());
     QCOMPARE(w->播放时钟->interval(), 5000);
@@ -200,13 +216,10 @@ void TestPlayback::playClockEmptiesStatusLineFiveSecondsAfterPlaying()
 
 void TestPlayback::pausePlayStopButtons()
 {
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("long.wav"), 30);
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    PlayingProgram p;
+    QVERIFY(p.play(30));
+    MainWindow *w = p.w;
+    StatusRecorder &rec = *p.rec;
     QVERIFY(waitUntil([&] { return w->进度滑块条->value() >= 1; }, 5000));
 
     // Pause: the player pauses and the real-time clock stops; the play clock
@@ -265,13 +278,10 @@ void TestPlayback::pressSeeksToTargetSecond()
 {
     QFETCH(int, target);
     QFETCH(bool, leftHalf);
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("minute.wav"), 60);
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    PlayingProgram p;
+    QVERIFY(p.play(60));
+    MainWindow *w = p.w;
+    StatusRecorder &rec = *p.rec;
     QSlider *slider = w->进度滑块条;
     QCOMPARE(slider->maximum(), 60);
 
@@ -304,14 +314,11 @@ void TestPlayback::pressSeeksToTargetSecond()
 
 void TestPlayback::pressesAtBothEndsPlayOn()
 {
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("minute.wav"), 60);
-    const QString next = wavFile(media, QStringLiteral("next.wav"), 2);
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    PlayingProgram p;
+    QVERIFY(p.play(60));
+    MainWindow *w = p.w;
+    StatusRecorder &rec = *p.rec;
+    const QString next = wavFile(p.media, QStringLiteral("next.wav"), 2);
     QSlider *slider = w->进度滑块条;
 
     // Forward first, so that the press at the left end has somewhere to go back from.

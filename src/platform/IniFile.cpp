@@ -13,6 +13,8 @@
 #include <cstring>
 #include <unistd.h>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -209,10 +211,13 @@ struct Location {
     qsizetype insertAt = 0;   // after the section's last entry (sectionFound, !keyFound)
 };
 
-Location locate(const QByteArray &data, const NameMatcher &section, const NameMatcher &key,
-                TextCodec &codec)
+// Calls visit(line, text, eq) for each line of the first section of that name
+// that is neither blank nor a comment: text is the line without surrounding
+// blanks, eq the position of its first '=' (-1 without one). visit returns
+// false to stop. Returns whether the section exists.
+template <typename Visit>
+bool visitSection(const QByteArray &data, const NameMatcher &section, TextCodec &codec, Visit visit)
 {
-    Location at;
     bool inSection = false;
     LineReader lines(data, contentStart(data));
     Line line;
@@ -227,27 +232,36 @@ Location locate(const QByteArray &data, const NameMatcher &section, const NameMa
             while (close > text.begin && data[close] != ']')
                 --close;
             const Span name = trimmed(data, {text.begin + 1, close > text.begin ? close : text.end});
-            if (section.matches(view(data, name), codec)) {
-                inSection = true;
-                at.sectionFound = true;
-                at.insertAt = line.next;
-            }
+            inSection = section.matches(view(data, name), codec);
+            if (inSection && !visit(line, text, qsizetype(-1)))
+                break;
             continue;
         }
         if (!inSection)
             continue;
-        at.insertAt = line.next;
         const void *eq = std::memchr(data.constData() + text.begin, '=', size_t(text.end - text.begin));
-        if (!eq)
-            continue;
-        const qsizetype eqPos = static_cast<const char *>(eq) - data.constData();
-        if (key.matches(view(data, trimmed(data, {text.begin, eqPos})), codec)) {
-            at.keyFound = true;
-            // An empty value sits after the blanks that follow the '='.
-            at.value = trimmed(data, {eqPos + 1, line.end});
-            return at;
-        }
+        if (!visit(line, text, eq ? static_cast<const char *>(eq) - data.constData() : qsizetype(-1)))
+            break;
     }
+    return inSection;
+}
+
+Location locate(const QByteArray &data, const NameMatcher &section, const NameMatcher &key,
+                TextCodec &codec)
+{
+    Location at;
+    at.sectionFound = visitSection(data, section, codec, [&](const Line &line, Span text, qsizetype eq) {
+        // The section's own header line comes first, then its lines.
+        at.insertAt = line.next;
+        if (eq < 0 || data[text.begin] == '[')
+            return true;
+        if (!key.matches(view(data, trimmed(data, {text.begin, eq})), codec))
+            return true;
+        at.keyFound = true;
+        // An empty value sits after the blanks that follow the '='.
+        at.value = trimmed(data, {eq + 1, line.end});
+        return false;
+    });
     return at;
 }
 
@@ -369,6 +383,38 @@ QString IniValueFromBytes(const QByteArray &content, const QString &section, con
     return findValue(content, section, key).value_or(QString());
 }
 
+QStringList IniValuesFromBytes(const QByteArray &content, const QString &section, const QStringList &keys)
+{
+    // One pass over the content for all the keys: a large file is read and
+    // scanned once, however many values a caller needs from it.
+    QStringList values(keys.size());
+    std::vector<std::optional<NameMatcher>> wanted;
+    qsizetype missing = 0;
+    for (const QString &key : keys) {
+        const QString name = trimBlanks(key);
+        wanted.push_back(name.isEmpty() ? std::nullopt : std::optional<NameMatcher>(NameMatcher(name)));
+        missing += name.isEmpty() ? 0 : 1;
+    }
+    if (missing == 0)
+        return values;
+    TextCodec codec(content.isValidUtf8());
+    visitSection(content, NameMatcher(trimBlanks(section)), codec, [&](const Line &line, Span text, qsizetype eq) {
+        if (eq < 0 || content[text.begin] == '[')
+            return true;
+        const QByteArrayView name = view(content, trimmed(content, {text.begin, eq}));
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            // The first entry of a key is the one that counts.
+            if (wanted[i] && wanted[i]->matches(name, codec)) {
+                values[qsizetype(i)] = codec.decode(view(content, trimmed(content, {eq + 1, line.end})));
+                wanted[i].reset();
+                --missing;
+            }
+        }
+        return missing > 0;
+    });
+    return values;
+}
+
 std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
                                               const QString &key, const QString &value)
 {
@@ -421,12 +467,7 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 
 QStringList ReadIniValues(const QString &file, const QString &section, const QStringList &keys)
 {
-    const QByteArray content = readWhole(file).value_or(QByteArray());
-    QStringList values;
-    values.reserve(keys.size());
-    for (const QString &key : keys)
-        values.append(IniValueFromBytes(content, section, key));
-    return values;
+    return IniValuesFromBytes(readWhole(file).value_or(QByteArray()), section, keys);
 }
 
 bool WriteIniValue(const QString &file, const QString &section, const QString &key,

@@ -65,5 +65,6 @@ bool WriteIniValues(const QString &file, const QString &section,
 // IniValueFromBytes reads as ReadIniValue does; IniContentWithValue gives the
 // content a write would store, or nothing when the write is refused.
 QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key);
+QStringList IniValuesFromBytes(const QByteArray &content, const QString &section, const QStringList &keys);
 std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
                                               const QString &key, const QString &value);

@@ -31,6 +31,19 @@ struct UrlToken {
     QString value;     // unescaped as Qt's scanner does: a backslash keeps the next character
 };
 
+// Appends the character at `at` to value, or the one after it when it is a
+// backslash (Qt's scanner keeps an escaped character as it is); returns the
+// index after what was taken.
+qsizetype takeCharacter(const QString &text, qsizetype at, QString &value)
+{
+    if (text[at] == u'\\' && at + 1 < text.size()) {
+        value += text[at + 1];
+        return at + 2;
+    }
+    value += text[at];
+    return at + 1;
+}
+
 // Reads the argument of url( starting at `at` (just after the parenthesis).
 UrlToken readUrl(const QString &text, qsizetype at)
 {
@@ -51,26 +64,14 @@ UrlToken readUrl(const QString &text, qsizetype at)
                 ++at;
                 break;
             }
-            if (c == u'\\' && at + 1 < n) {
-                t.value += text[at + 1];
-                at += 2;
-                continue;
-            }
-            t.value += c;
-            ++at;
+            at = takeCharacter(text, at, t.value);
         }
     } else {
         while (at < n && !isSpace(text[at]) && text[at] != u')') {
             const QChar c = text[at];
             if (c == u'"' || c == u'\'' || c == u'(')
                 return t;
-            if (c == u'\\' && at + 1 < n) {
-                t.value += text[at + 1];
-                at += 2;
-                continue;
-            }
-            t.value += c;
-            ++at;
+            at = takeCharacter(text, at, t.value);
         }
     }
     while (at < n && isSpace(text[at]))

@@ -217,6 +217,10 @@ void checkOtherEntries(const QByteArray &old, const QByteArray &now, const QStri
             continue;
         check(IniValueFromBytes(now, section, name) == IniValueFromBytes(old, section, name),
               "a write changed another entry");
+        check(IniValuesFromBytes(now, section, {name, key, name})
+                  == QStringList({IniValueFromBytes(now, section, name), IniValueFromBytes(now, section, key),
+                                  IniValueFromBytes(now, section, name)}),
+              "several values read at once differ from each read alone");
     }
 }
 
