@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
@@ -71,10 +74,26 @@ QString describe(QWidget *video)
 
 } // namespace
 
+// Keeps Mesa's driver loaded until the process ends. It is otherwise
+// unloaded with the last OpenGL context, before the leak checker of the
+// sanitizer build looks, which then cannot name the library its findings
+// come from (and they cannot be told apart from the program's own).
+void keepGraphicsDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](struct dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
+}
+
 class TestVideoSurface : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase() { keepGraphicsDriverLoaded(); }
     void pictureFollowsTheWindow_data();
     void pictureFollowsTheWindow();
 };

@@ -24,6 +24,10 @@ GlVideoSurface::GlVideoSurface(mpv_handle *mpv, QWidget *parent)
 GlVideoSurface::~GlVideoSurface()
 {
     release();
+    // The base class destroys the context after this object is gone: the
+    // connection made in initializeGL must not call into it then.
+    if (QOpenGLContext *gl = context())
+        disconnect(gl, nullptr, this, nullptr);
 }
 
 void GlVideoSurface::initializeGL()
