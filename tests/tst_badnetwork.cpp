@@ -45,7 +45,14 @@
 namespace {
 
 // The window must answer the user within this time while the player works.
+// Code built with the sanitizers runs two to three times slower, and a call
+// that waits on the engine's thread waits that much longer: there the bound
+// only catches a window that hangs; the normal build holds the 100 ms.
+#ifdef VEKO_SANITIZED_BUILD
+constexpr qint64 kGapLimitMs = 250;
+#else
 constexpr qint64 kGapLimitMs = 100;
+#endif
 // A stop that waited on the network would take seconds (the engine's network
 // timeout is a minute); stopping is a local matter of milliseconds.
 constexpr qint64 kStopLimitMs = 1000;
