@@ -449,21 +449,23 @@ void TestMediaPlayer::volumeAndStretch()
     auto settings = player.settings();
     player.settings()->setAutoStart(false);
     player.setURL(wavFile("vol.wav", 1.0));
-    QCOMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 50.0); // the control's default
+    // Settings reach the engine as queued writes, in order, without the
+    // window waiting for them.
+    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 50.0); // the control's default
     settings->setVolume(100);
-    QCOMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 100.0);
+    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 100.0);
     settings->setVolume(0);
-    QCOMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 0.0);
+    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 0.0);
     settings->setVolume(250);
     QCOMPARE(settings->volume(), 100);
-    QCOMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 100.0);
+    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 100.0);
     settings->setVolume(-5);
     QCOMPARE(settings->volume(), 0);
 
     QVERIFY(player.stretchToFit());
-    QCOMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), false);
+    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), false);
     player.setStretchToFit(false);
-    QCOMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
+    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
 }
 
 void TestMediaPlayer::balanceChangesChannels_data()

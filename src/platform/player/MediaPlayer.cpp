@@ -1,6 +1,7 @@
 #include "MediaPlayer.h"
 
 #include "CdromDrives.h"
+#include "EngineValues.h"
 #include "MpvCore.h"
 #include "MpvLibrary.h"
 #include "PlayerText.h"
@@ -69,6 +70,7 @@ struct MediaPlayer::Private {
     std::optional<VideoSurfaceKind> forcedSurfaceKind;
 
     std::unique_ptr<MpvCore> core;
+    EngineValues engine; // as last reported; read without waiting on the engine
     bool coreFailed = false;
     VideoSurfaceKind surfaceKind = VideoSurfaceKind::None;
     VideoSurface *surface = nullptr;
@@ -103,6 +105,13 @@ struct MediaPlayer::Private {
     bool userPaused = true;
     bool everPlayed = false;     // played since this entry opened (Ready vs Paused)
     bool pausedForCache = false;
+    // The entry opens once playback has started and its duration is known
+    // (or known to be unavailable), so that whoever hears "open" can read it.
+    bool playbackRestarted = false;
+    bool durationSettled = false;
+    quint64 durationRequest = 0; // the reply id of the duration asked for
+    double entryDuration = -1;
+    bool endPending = false;     // the end was reached; examined after the batch
     bool loadWaitsForSurface = false;
     quint64 loadSerial = 0;
     std::optional<double> pendingSeek;
@@ -189,10 +198,7 @@ bool MediaPlayer::ensureCore()
     d->core->setDouble("volume", d->volume);
     d->core->setFlag("keepaspect", !d->stretchToFit);
     applyAudioFilter();
-    mpv_handle *h = d->core->handle();
-    Mpv()->observe_property(h, 0, "eof-reached", MPV_FORMAT_FLAG);
-    Mpv()->observe_property(h, 0, "paused-for-cache", MPV_FORMAT_FLAG);
-    Mpv()->observe_property(h, 0, "duration", MPV_FORMAT_DOUBLE);
+    EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
     return true;
 }
@@ -225,10 +231,9 @@ void MediaPlayer::onSurfaceReady()
     } else if (d->phase == Phase::Loading || d->phase == Phase::Open) {
         // The render context was made anew under a loaded file: the engine
         // dropped its video output with the old one, so select video again.
-        const QVariant vid = d->core->get("vid");
+        const QString vid = d->engine.vid;
         d->core->setString("vid", QStringLiteral("no"));
-        d->core->setString("vid", vid.isValid() && vid.toString() != QLatin1String("no") ? vid.toString()
-                                                                                           : QStringLiteral("auto"));
+        d->core->setString("vid", vid.isEmpty() || vid == QLatin1String("no") ? QStringLiteral("auto") : vid);
     }
 }
 
@@ -390,7 +395,7 @@ void MediaPlayer::unloadEngine()
     d->entryIds.clear();
     d->pendingLoads.clear();
     d->currentEntry = -1;
-    d->fileLoaded = false;
+    forgetEntry();
     d->loadWaitsForSurface = false;
     d->pendingSeek.reset();
     if (d->surface)
@@ -421,10 +426,18 @@ void MediaPlayer::drainEvents()
     while (self && d->core) {
         mpv_event *event = d->core->nextEvent();
         if (!event)
-            return;
+            break;
         handleEvent(event);
         if (!flush())
             return;
+    }
+    // The engine reports property changes in one batch once its queue is
+    // empty; the end is examined when the whole batch (the position and the
+    // bytes read with it) has been taken.
+    if (self && d->endPending) {
+        d->endPending = false;
+        handleEndReached();
+        flush();
     }
 }
 
@@ -463,7 +476,7 @@ void MediaPlayer::handleEvent(mpv_event *event)
         if (!d->entryIds.contains(id))
             d->entryIds.append(id);
         d->currentEntry = id;
-        d->fileLoaded = false;
+        forgetEntry();
         d->everPlayed = false;
         d->pausedForCache = false;
         if (d->entryStarted) {
@@ -485,49 +498,59 @@ void MediaPlayer::handleEvent(mpv_event *event)
         if (d->network)
             queueOpenState(wmposMediaLoading);
         queueOpenState(wmposMediaOpening);
-        if (const double duration = d->core->getDouble("duration", -1); duration > 0)
-            d->rememberDuration(d->item, duration);
+        // Change events of the duration may have come before this event and
+        // been passed over; the reply to this request reports the loaded
+        // file's own.
+        d->durationRequest = d->nextReplyId++;
+        if (!d->core->getAsync(d->durationRequest, "duration", MPV_FORMAT_DOUBLE))
+            d->durationSettled = true;
         return;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        if (event->reply_userdata != d->durationRequest || d->durationRequest == 0)
+            return;
+        d->durationRequest = 0;
+        const auto *prop = static_cast<const mpv_event_property *>(event->data);
+        if (event->error >= 0 && prop && prop->format == MPV_FORMAT_DOUBLE && prop->data)
+            noteDuration(*static_cast<const double *>(prop->data));
+        d->durationSettled = true;
+        openIfReady();
+        return;
+    }
     case MPV_EVENT_PLAYBACK_RESTART:
         // The first start of playback (also when loaded paused) after the
-        // file loaded: the media is open and its audio/video chains work.
+        // file loaded: the audio/video chains work.
         if (d->phase != Phase::Loading || !d->fileLoaded)
             return;
-        d->phase = Phase::Open;
-        queueOpenState(wmposMediaOpen);
-        if (d->pendingSeek) {
-            const double target = *d->pendingSeek;
-            d->pendingSeek.reset();
-            seek(target);
-        }
-        updatePlayState();
+        d->playbackRestarted = true;
+        openIfReady();
         return;
     case MPV_EVENT_END_FILE:
         handleEntryEnd(static_cast<mpv_event_end_file *>(event->data));
         return;
     case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto *prop = static_cast<mpv_event_property *>(event->data);
-        const QByteArray name(prop->name);
+        const Observed which = d->engine.take(event);
         // Values from before our file loaded belong to earlier media.
         if (!d->fileLoaded || (d->phase != Phase::Loading && d->phase != Phase::Open))
             return;
-        if (name == "duration") {
-            if (prop->format == MPV_FORMAT_DOUBLE && prop->data && *static_cast<double *>(prop->data) > 0)
-                d->rememberDuration(d->item, *static_cast<double *>(prop->data));
-        } else if (name == "paused-for-cache") {
-            d->pausedForCache = prop->format == MPV_FORMAT_FLAG && prop->data && *static_cast<int *>(prop->data);
+        switch (which) {
+        case Observed::Duration:
+            if (d->engine.duration > 0) {
+                noteDuration(d->engine.duration);
+                d->durationSettled = true;
+                openIfReady();
+            }
+            return;
+        case Observed::PausedForCache:
+            d->pausedForCache = d->engine.pausedForCache;
             if (d->phase == Phase::Open)
                 updatePlayState();
-        } else if (name == "eof-reached") {
-            const bool eof = prop->format == MPV_FORMAT_FLAG && prop->data && *static_cast<int *>(prop->data);
-            if (!eof)
-                return;
-            if (d->phase == Phase::Open)
-                handleEndOfMedia();
-            else
-                failOpen(); // loaded but ended before any playback: nothing playable
+            return;
+        case Observed::EofReached:
+            d->endPending = d->engine.eofReached;
+            return;
+        default:
+            return;
         }
-        return;
     }
     default:
         return;
@@ -562,7 +585,7 @@ void MediaPlayer::handleEntryEnd(const mpv_event_end_file *end)
         d->itemPlayed = true;
     const bool last = d->entryIds.last() == id;
     d->currentEntry = -1;
-    d->fileLoaded = false;
+    forgetEntry();
     if (!last) {
         d->phase = Phase::Loading; // the engine goes on with the next entry
         return;
@@ -579,6 +602,56 @@ void MediaPlayer::handleEntryEnd(const mpv_event_end_file *end)
     failOpen();
 }
 
+void MediaPlayer::forgetEntry()
+{
+    d->fileLoaded = false;
+    d->playbackRestarted = false;
+    d->durationSettled = false;
+    d->durationRequest = 0;
+    d->entryDuration = -1;
+    d->endPending = false;
+    // The position of the entry before is no position of the next one.
+    d->engine.timePos = -1;
+}
+
+void MediaPlayer::noteDuration(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    d->entryDuration = seconds;
+    d->rememberDuration(d->item, seconds);
+}
+
+void MediaPlayer::openIfReady()
+{
+    // The media is open and its audio/video chains work.
+    if (d->phase != Phase::Loading || !d->fileLoaded || !d->playbackRestarted || !d->durationSettled)
+        return;
+    d->phase = Phase::Open;
+    queueOpenState(wmposMediaOpen);
+    if (d->pendingSeek) {
+        const double target = *d->pendingSeek;
+        d->pendingSeek.reset();
+        seek(target);
+    }
+    updatePlayState();
+}
+
+void MediaPlayer::handleEndReached()
+{
+    if (!d->fileLoaded)
+        return;
+    if (d->phase == Phase::Loading && d->playbackRestarted) {
+        // Played to the end before the duration's reply came: it did open.
+        d->durationSettled = true;
+        openIfReady();
+    }
+    if (d->phase == Phase::Open)
+        handleEndOfMedia();
+    else if (d->phase == Phase::Loading)
+        failOpen(); // loaded but ended before any playback: nothing playable
+}
+
 void MediaPlayer::handleEndOfMedia()
 {
     // The engine holds the end of the last entry open, so what was reached
@@ -586,10 +659,10 @@ void MediaPlayer::handleEndOfMedia()
     // never as played to its end.
     bool cut = false;
     if (d->network) {
-        const double duration = d->core->getDouble("duration", -1);
-        const double reached = d->core->getDouble("time-pos", -1);
-        const qint64 size = d->core->getInt("file-size", -1);
-        const qint64 read = d->core->getInt("stream-pos", -1);
+        const double duration = d->entryDuration;
+        const double reached = d->engine.timePos;
+        const qint64 size = d->engine.fileSize;
+        const qint64 read = d->engine.streamPos;
         if (duration > 0 && reached >= 0)
             cut = reached < duration - std::max(0.5, duration * 0.02);
         else if (size > 0 && read >= 0)
@@ -687,7 +760,7 @@ double MediaPlayer::position() const
 {
     if (d->phase != Phase::Open || !d->core)
         return 0;
-    const double pos = d->core->getDouble("time-pos", 0);
+    const double pos = d->engine.timePos;
     return std::isfinite(pos) && pos > 0 ? pos : 0;
 }
 
@@ -708,9 +781,8 @@ void MediaPlayer::seek(double seconds)
         return;
     // The engine reads a negative absolute target as counted from the end.
     double target = std::max(0.0, seconds);
-    const double duration = d->core->getDouble("duration", -1);
-    if (duration > 0)
-        target = std::min(target, duration);
+    if (d->entryDuration > 0)
+        target = std::min(target, d->entryDuration);
     d->core->commandAsync(kIgnoredReply, {QStringLiteral("seek"), QString::number(target, 'f', 3),
                                           QStringLiteral("absolute")});
 }
@@ -773,13 +845,8 @@ QString MediaPlayer::itemDuration(quint64 item) const
 {
     if (item == 0)
         return {};
-    if (item == d->item && d->core && d->fileLoaded) {
-        const double duration = d->core->getDouble("duration", -1);
-        if (duration > 0) {
-            d->rememberDuration(item, duration);
-            return PlayerText::duration(duration);
-        }
-    }
+    if (item == d->item && d->fileLoaded && d->entryDuration > 0)
+        return PlayerText::duration(d->entryDuration);
     return PlayerText::duration(d->durations.value(item, -1));
 }
 
@@ -787,7 +854,7 @@ int MediaPlayer::bufferingPercent() const
 {
     if (!d->core || (d->phase != Phase::Loading && d->phase != Phase::Open))
         return 0;
-    const qint64 state = d->core->getInt("cache-buffering-state", -1);
+    const qint64 state = d->engine.bufferingState;
     if (state < 0)
         return d->network ? 0 : 100;
     return int(std::clamp<qint64>(state, 0, 100));
@@ -801,22 +868,17 @@ int MediaPlayer::downloadPercent() const
         return 100;
     if (!d->core || d->phase != Phase::Open)
         return 0;
-    const QVariantMap cache = d->core->get("demuxer-cache-state").toMap();
-    if (cache.value(QStringLiteral("eof")).toBool())
+    const EngineValues &e = d->engine;
+    if (e.cacheEof)
         return 100;
     double percent = 0;
-    const qint64 size = d->core->getInt("file-size", -1);
-    const qint64 read = d->core->getInt("stream-pos", -1);
-    const double duration = d->core->getDouble("duration", -1);
-    if (size > 0 && read >= 0) {
-        percent = 100.0 * double(read) / double(size);
-    } else if (duration > 0 && cache.contains(QStringLiteral("cache-end"))) {
-        percent = 100.0 * cache.value(QStringLiteral("cache-end")).toDouble() / duration;
+    if (e.fileSize > 0 && e.streamPos >= 0) {
+        percent = 100.0 * double(e.streamPos) / double(e.fileSize);
+    } else if (d->entryDuration > 0 && e.cacheEnd >= 0) {
+        percent = 100.0 * e.cacheEnd / d->entryDuration;
     } else {
         // A stream without known length: how full the read-ahead window is.
-        const double ahead = cache.value(QStringLiteral("cache-duration")).toDouble();
-        const double window = d->core->getDouble("demuxer-readahead-secs", 1);
-        percent = window > 0 ? 100.0 * ahead / window : 0;
+        percent = e.readAheadSecs > 0 ? 100.0 * e.cacheDuration / e.readAheadSecs : 0;
     }
     return int(std::clamp(percent, 0.0, 100.0));
 }

@@ -278,6 +278,10 @@ private:
     void drainEvents();
     void handleEvent(mpv_event *event);
     void handleEntryEnd(const mpv_event_end_file *end);
+    void forgetEntry();
+    void noteDuration(double seconds);
+    void openIfReady();
+    void handleEndReached();
     void handleEndOfMedia();
     void failOpen();
     void unloadEngine();

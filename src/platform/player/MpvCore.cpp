@@ -114,32 +114,32 @@ mpv_event *MpvCore::nextEvent()
 
 bool MpvCore::setString(const char *name, const QString &value)
 {
-    if (!m_handle)
-        return false;
-    return Mpv()->set_property_string(m_handle, name, value.toUtf8().constData()) >= 0;
+    const QByteArray utf8 = value.toUtf8();
+    const char *text = utf8.constData();
+    return setAsync(name, MPV_FORMAT_STRING, &text);
 }
 
 bool MpvCore::setFlag(const char *name, bool value)
 {
-    if (!m_handle)
-        return false;
     int flag = value ? 1 : 0;
-    return Mpv()->set_property(m_handle, name, MPV_FORMAT_FLAG, &flag) >= 0;
+    return setAsync(name, MPV_FORMAT_FLAG, &flag);
 }
 
 bool MpvCore::setDouble(const char *name, double value)
 {
-    if (!m_handle)
-        return false;
-    return Mpv()->set_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) >= 0;
+    return setAsync(name, MPV_FORMAT_DOUBLE, &value);
 }
 
 bool MpvCore::setInt(const char *name, qint64 value)
 {
-    if (!m_handle)
-        return false;
     int64_t v = value;
-    return Mpv()->set_property(m_handle, name, MPV_FORMAT_INT64, &v) >= 0;
+    return setAsync(name, MPV_FORMAT_INT64, &v);
+}
+
+bool MpvCore::setAsync(const char *name, mpv_format format, void *data)
+{
+    // The engine copies the value before this returns; its reply is ignored.
+    return m_handle && Mpv()->set_property_async(m_handle, 0, name, format, data) >= 0;
 }
 
 QVariant MpvCore::get(const char *name) const
@@ -154,28 +154,14 @@ QVariant MpvCore::get(const char *name) const
     return value;
 }
 
-double MpvCore::getDouble(const char *name, double fallback) const
+bool MpvCore::getAsync(quint64 replyId, const char *name, mpv_format format)
 {
-    double value = 0;
-    if (!m_handle || Mpv()->get_property(m_handle, name, MPV_FORMAT_DOUBLE, &value) < 0)
-        return fallback;
-    return value;
+    return m_handle && Mpv()->get_property_async(m_handle, replyId, name, format) >= 0;
 }
 
-qint64 MpvCore::getInt(const char *name, qint64 fallback) const
+bool MpvCore::observe(quint64 observerId, const char *name, mpv_format format)
 {
-    int64_t value = 0;
-    if (!m_handle || Mpv()->get_property(m_handle, name, MPV_FORMAT_INT64, &value) < 0)
-        return fallback;
-    return value;
-}
-
-bool MpvCore::getFlag(const char *name, bool fallback) const
-{
-    int value = 0;
-    if (!m_handle || Mpv()->get_property(m_handle, name, MPV_FORMAT_FLAG, &value) < 0)
-        return fallback;
-    return value != 0;
+    return m_handle && Mpv()->observe_property(m_handle, observerId, name, format) >= 0;
 }
 
 bool MpvCore::commandAsync(quint64 replyId, const QStringList &args)

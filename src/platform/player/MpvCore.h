@@ -35,15 +35,21 @@ public:
     // Stops event delivery; no callback runs once this returns.
     void stopEvents();
 
+    // Property writes are queued, never waited for: the engine applies them
+    // on its core thread in order with the commands queued around them.
+    // False when the write could not be queued.
     bool setString(const char *name, const QString &value);
     bool setFlag(const char *name, bool value);
     bool setDouble(const char *name, double value);
     bool setInt(const char *name, qint64 value);
-    // Reads a property; an invalid QVariant when unavailable.
+    // Reads a property, waiting for the core thread, which may be busy for
+    // a good part of a second: for tests and tools, never for the window's
+    // thread. An invalid QVariant when unavailable.
     QVariant get(const char *name) const;
-    double getDouble(const char *name, double fallback) const;
-    qint64 getInt(const char *name, qint64 fallback) const;
-    bool getFlag(const char *name, bool fallback) const;
+    // Asks for a property without waiting; the reply event carries replyId.
+    bool getAsync(quint64 replyId, const char *name, mpv_format format);
+    // Reports changes of the property as events carrying observerId.
+    bool observe(quint64 observerId, const char *name, mpv_format format);
 
     // Runs a command without waiting for it; the reply event carries
     // replyId. Returns false when the command could not be queued.
@@ -53,6 +59,7 @@ public:
 
 private:
     static void wakeup(void *ctx);
+    bool setAsync(const char *name, mpv_format format, void *data);
 
     mpv_handle *m_handle = nullptr;
     QObject *m_receiver = nullptr;
