@@ -44,20 +44,20 @@
 
 namespace {
 
-// The window is to answer the user within 100 ms while the player works.
-// That is not held everywhere yet: the player reads some of the engine's
-// properties synchronously (at the engine's file-loaded event, and in the
-// program's handlers and clocks), and each read waits for the engine's core
-// thread, which is busy opening audio outputs or giving up a connection; on
-// a cold or loaded machine the window was kept away for up to ~270 ms. The
-// bound below still catches a window that waits on the network (the engine's
-// timeouts are seconds); every case prints its gap. Code built with the
-// sanitizers runs two to three times slower.
+// The window answers the user within 100 ms while the player works: the
+// player never waits for the engine's core thread, which is busy for a good
+// part of a second opening audio outputs or giving up a connection (it reads
+// observed values and queues its writes). Every case prints its gap. Code
+// built with the sanitizers runs two to three times slower.
 #ifdef VEKO_SANITIZED_BUILD
-constexpr qint64 kGapLimitMs = 600;
+constexpr qint64 kGapLimitMs = 200;
 #else
-constexpr qint64 kGapLimitMs = 300;
+constexpr qint64 kGapLimitMs = 100;
 #endif
+// A case whose gap is over the bound is measured once more. The machine's
+// own hiccups (a virtual CPU taken away, a page read back from disk) do not
+// repeat; a window that waits on the engine or the network does, every time.
+constexpr int kAttempts = 2;
 // A stop that waited on the network would take seconds (the engine's network
 // timeout is a minute); stopping is a local matter of milliseconds.
 constexpr qint64 kStopLimitMs = 1000;
@@ -385,41 +385,53 @@ void TestBadNetwork::throughTheProgram()
         QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     }
 
-    Answer answer;
-    const QString url = serveKind(m_server, kind, &answer);
     PlayLog log(w);
-    // OpenMedia itself records the address in Config.ini before it returns,
-    // a synchronous file write by design; the player's work is measured from
-    // its return on.
-    QElapsedTimer opening;
-    opening.start();
-    OpenMedia(url); // as the network dialog's OK button gives it
-    const qint64 openMs = opening.elapsed();
-    LoopGapMeter meter;
-    meter.start();
-    QCOMPARE(w->播放器->URL(), url);
-    goAwayOncePlaying(m_server, kind, log);
-    expectAnswer(answer, log, w->播放器);
+    qint64 gapMs = 0;
+    qint64 stopMs = 0;
+    const auto measure = [&] {
+        log.clear();
+        Answer answer;
+        const QString url = serveKind(m_server, kind, &answer);
+        // OpenMedia itself records the address in Config.ini before it
+        // returns, a synchronous file write by design; the player's work is
+        // measured from its return on.
+        QElapsedTimer opening;
+        opening.start();
+        OpenMedia(url); // as the network dialog's OK button gives it
+        const qint64 openMs = opening.elapsed();
+        LoopGapMeter meter;
+        meter.start();
+        QCOMPARE(w->播放器->URL(), url);
+        goAwayOncePlaying(m_server, kind, log);
+        expectAnswer(answer, log, w->播放器);
+        if (QTest::currentTestFailed())
+            return;
+
+        QElapsedTimer stopping;
+        stopping.start();
+        QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
+        stopMs = stopping.elapsed();
+        QCOMPARE(w->播放器->playState(), int(wmppsStopped));
+        // (A stream that broke off has reported Stopped already; its play
+        // clock may have emptied the line since.)
+        if (answer != Answer::Breaks)
+            QCOMPARE(w->标签_状态->text(), QStringLiteral(" 播放结束"));
+        pumpFor(500); // the engine lets go of the connection meanwhile
+        gapMs = meter.stop();
+        qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (raw %lld ms); "
+              "stop button %lld ms",
+              qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
+        QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
+    };
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        measure();
+        if (QTest::currentTestFailed() || gapMs <= kGapLimitMs)
+            break;
+    }
     if (QTest::currentTestFailed())
         return;
-
-    QElapsedTimer stopping;
-    stopping.start();
-    QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
-    const qint64 stopMs = stopping.elapsed();
-    QCOMPARE(w->播放器->playState(), int(wmppsStopped));
-    // (A stream that broke off has reported Stopped already; its play clock
-    // may have emptied the line since.)
-    if (answer != Answer::Breaks)
-        QCOMPARE(w->标签_状态->text(), QStringLiteral(" 播放结束"));
-    pumpFor(500); // the engine lets go of the connection meanwhile
-    const qint64 gapMs = meter.stop();
-    qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (raw %lld ms); "
-          "stop button %lld ms",
-          qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
     QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
-    QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
 
     // The program goes on working: a good stream plays.
     log.clear();
@@ -447,27 +459,38 @@ void TestBadNetwork::throughTheComponent()
     player.setURL(m_server.url(QStringLiteral("/good.wav")));
     QVERIFY(waitUntil([&] { return player.playState() == wmppsReady; }, kSettleTimeout));
 
-    Answer answer;
-    const QString url = serveKind(m_server, kind, &answer);
-    log.clear();
-    LoopGapMeter meter;
-    meter.start();
-    player.setURL(url);
-    player.controls()->play();
-    goAwayOncePlaying(m_server, kind, log);
-    expectAnswer(answer, log, &player);
+    qint64 gapMs = 0;
+    qint64 stopMs = 0;
+    const auto measure = [&] {
+        Answer answer;
+        const QString url = serveKind(m_server, kind, &answer);
+        log.clear();
+        LoopGapMeter meter;
+        meter.start();
+        player.setURL(url);
+        player.controls()->play();
+        goAwayOncePlaying(m_server, kind, log);
+        expectAnswer(answer, log, &player);
+        if (QTest::currentTestFailed())
+            return;
+
+        QElapsedTimer stopping;
+        stopping.start();
+        player.controls()->stop();
+        stopMs = stopping.elapsed();
+        QCOMPARE(player.playState(), int(wmppsStopped));
+        pumpFor(500);
+        gapMs = meter.stop();
+        qInfo("%s: largest event-loop gap %lld ms (raw %lld ms), stop %lld ms",
+              qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
+    };
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        measure();
+        if (QTest::currentTestFailed() || gapMs <= kGapLimitMs)
+            break;
+    }
     if (QTest::currentTestFailed())
         return;
-
-    QElapsedTimer stopping;
-    stopping.start();
-    player.controls()->stop();
-    const qint64 stopMs = stopping.elapsed();
-    QCOMPARE(player.playState(), int(wmppsStopped));
-    pumpFor(500);
-    const qint64 gapMs = meter.stop();
-    qInfo("%s: largest event-loop gap %lld ms (raw %lld ms), stop %lld ms",
-          qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
     QVERIFY2(stopMs <= kStopLimitMs, qPrintable(QStringLiteral("stop %1 ms").arg(stopMs)));
 

@@ -176,6 +176,8 @@ void TestMediaPlayer::engineIsMadeLazily()
     // Settings given before the engine existed hold once it is made.
     player.setURL(wavFile("lazy.wav", 1.0));
     QVERIFY(MediaPlayerEngineAccess::hasEngine(player));
+    // (They are queued before the load, so they are in place once it is.)
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsReady), kOpenTimeout);
     QCOMPARE(MediaPlayerEngineAccess::property(player, "volume").toDouble(), 30.0);
     QCOMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
     QVERIFY(MediaPlayerEngineAccess::property(player, "af").toList().size() == 1);
@@ -204,6 +206,12 @@ void TestMediaPlayer::localStateSequence()
     MediaPlayer player;
     player.settings()->setAutoStart(false);
     StateLog log(player);
+    // Whoever hears "open" can read the media's duration at once.
+    QString durationAtOpen;
+    QObject::connect(&player, &MediaPlayer::OpenStateChange, &player, [&](int s) {
+        if (s == wmposMediaOpen)
+            durationAtOpen = player.currentMedia()->getItemInfo(QStringLiteral("Duration"));
+    });
 
     player.setURL(path);
     QCOMPARE(player.URL(), path);
@@ -215,6 +223,7 @@ void TestMediaPlayer::localStateSequence()
     QCOMPARE(log.open, (QList<int>{wmposPlaylistChanging, wmposMediaChanging, wmposMediaLocating,
                                    wmposMediaLoading, wmposMediaOpening, wmposMediaOpen}));
     QCOMPARE(player.openState(), int(wmposMediaOpen));
+    QCOMPARE(durationAtOpen.toDouble(), 1.0);
     QCOMPARE(player.controls()->currentPositionString(), QStringLiteral("00:00"));
 
     player.controls()->play();
