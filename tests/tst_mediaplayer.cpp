@@ -7,6 +7,7 @@
 #include "platform/player/CdromDrives.h"
 #include "platform/player/MediaPlayer.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
+#include "platform/player/MpvLibrary.h"
 #include "platform/player/PlayerText.h"
 
 #include <QApplication>
@@ -108,6 +109,7 @@ private slots:
     void positionStringPastOneHour();
     void seekClamps();
     void volumeAndStretch();
+    void neverWaitsOnTheEngine();
     void balanceChangesChannels_data();
     void balanceChangesChannels();
     void mediaThatCannotOpen_data();
@@ -475,6 +477,83 @@ void TestMediaPlayer::volumeAndStretch()
     QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), false);
     player.setStretchToFit(false);
     QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
+}
+
+// Counts the engine's synchronous property reads, each of which waits for the
+// engine's core thread (busy for up to a good part of a second while it opens
+// outputs or drops a connection).
+class SyncReadCounter {
+public:
+    SyncReadCounter() : m_api(MpvForTests())
+    {
+        if (!m_api)
+            return;
+        s_original = m_api->get_property;
+        s_count = 0;
+        m_api->get_property = [](mpv_handle *ctx, const char *name, mpv_format format, void *data) {
+            ++s_count;
+            s_names << QString::fromUtf8(name);
+            return s_original(ctx, name, format, data);
+        };
+    }
+    ~SyncReadCounter()
+    {
+        if (m_api)
+            m_api->get_property = s_original;
+    }
+    bool valid() const { return m_api != nullptr; }
+    int count() const { return s_count; }
+    QString names() const { return s_names.join(QLatin1Char(' ')); }
+
+private:
+    MpvApi *m_api;
+    static inline decltype(&::mpv_get_property) s_original = nullptr;
+    static inline int s_count = 0;
+    static inline QStringList s_names;
+};
+
+void TestMediaPlayer::neverWaitsOnTheEngine()
+{
+    // Everything the program asks of the player, on a local file and a
+    // network stream, without one read that waits for the engine.
+    MediaFixtures::WavSpec spec;
+    spec.seconds = 1.0;
+    m_server.serve(QStringLiteral("/nowait.wav"), MediaFixtures::wav(spec), "audio/wav");
+    const QString local = wavFile("nowait.wav", 2.0);
+    MediaPlayer player;
+    player.settings()->setAutoStart(false);
+    player.setURL(local); // makes the engine (and loads its library)
+    SyncReadCounter reads;
+    QVERIFY(reads.valid());
+    const auto readEverything = [&] {
+        player.controls()->currentPosition();
+        player.controls()->currentPositionString();
+        player.network()->bufferingProgress();
+        player.network()->downloadProgress();
+        player.currentMedia()->getItemInfo(QStringLiteral("Duration"));
+    };
+
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsReady), kOpenTimeout);
+    readEverything();
+    player.controls()->play();
+    QTest::qWait(200);
+    readEverything();
+    player.controls()->setCurrentPosition(1.5);
+    player.controls()->pause();
+    readEverything();
+    player.settings()->setVolume(70);
+    player.settings()->setBalance(30);
+    player.setStretchToFit(false);
+    player.controls()->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsStopped), kEndTimeout);
+
+    player.setURL(m_server.url(QStringLiteral("/nowait.wav")));
+    player.controls()->play();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsPlaying), kOpenTimeout);
+    readEverything();
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsStopped), kEndTimeout);
+    readEverything();
+    QVERIFY2(reads.count() == 0, qPrintable(QStringLiteral("read synchronously: ") + reads.names()));
 }
 
 void TestMediaPlayer::balanceChangesChannels_data()

@@ -66,6 +66,12 @@ const MpvApi *Mpv()
     return api;
 }
 
+MpvApi *MpvForTests()
+{
+    // The table is a mutable static; only the program's view of it is const.
+    return const_cast<MpvApi *>(Mpv());
+}
+
 void PreloadMpvInBackground()
 {
     // The global pool is waited for when the application object goes, so a

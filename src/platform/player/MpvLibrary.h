@@ -36,5 +36,9 @@ struct MpvApi {
 // library is missing, of another major version, or lacks a function.
 const MpvApi *Mpv();
 
+// The same table, writable: tests wrap single functions to watch how the
+// program calls the engine. The program itself never writes it.
+MpvApi *MpvForTests();
+
 // Starts loading the library on a pool thread and returns at once.
 void PreloadMpvInBackground();
