@@ -58,6 +58,17 @@ constexpr qint64 kGapLimitMs = 100;
 // own hiccups (a virtual CPU taken away, a page read back from disk) do not
 // repeat; a window that waits on the engine or the network does, every time.
 constexpr int kAttempts = 2;
+
+// Runs one measurement of a case, which sets gapMs, again while its gap is
+// over the bound and attempts are left; a failed check ends it.
+void measureAtMostTwice(const std::function<void()> &measure, const qint64 &gapMs)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        measure();
+        if (QTest::currentTestFailed() || gapMs <= kGapLimitMs)
+            return;
+    }
+}
 // A stop that waited on the network would take seconds (the engine's network
 // timeout is a minute); stopping is a local matter of milliseconds.
 constexpr qint64 kStopLimitMs = 1000;
@@ -423,11 +434,7 @@ void TestBadNetwork::throughTheProgram()
               qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
         QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
     };
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        measure();
-        if (QTest::currentTestFailed() || gapMs <= kGapLimitMs)
-            break;
-    }
+    measureAtMostTwice(measure, gapMs);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));
@@ -484,11 +491,7 @@ void TestBadNetwork::throughTheComponent()
         qInfo("%s: largest event-loop gap %lld ms (raw %lld ms), stop %lld ms",
               qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
     };
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        measure();
-        if (QTest::currentTestFailed() || gapMs <= kGapLimitMs)
-            break;
-    }
+    measureAtMostTwice(measure, gapMs);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(gapMs <= kGapLimitMs, qPrintable(QStringLiteral("gap %1 ms").arg(gapMs)));

@@ -490,6 +490,7 @@ public:
             return;
         s_original = m_api->get_property;
         s_count = 0;
+        s_names.clear();
         m_api->get_property = [](mpv_handle *ctx, const char *name, mpv_format format, void *data) {
             ++s_count;
             s_names << QString::fromUtf8(name);

@@ -130,12 +130,6 @@ bool MpvCore::setDouble(const char *name, double value)
     return setAsync(name, MPV_FORMAT_DOUBLE, &value);
 }
 
-bool MpvCore::setInt(const char *name, qint64 value)
-{
-    int64_t v = value;
-    return setAsync(name, MPV_FORMAT_INT64, &v);
-}
-
 bool MpvCore::setAsync(const char *name, mpv_format format, void *data)
 {
     // The engine copies the value before this returns; its reply is ignored.

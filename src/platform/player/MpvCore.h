@@ -41,7 +41,6 @@ public:
     bool setString(const char *name, const QString &value);
     bool setFlag(const char *name, bool value);
     bool setDouble(const char *name, double value);
-    bool setInt(const char *name, qint64 value);
     // Reads a property, waiting for the core thread, which may be busy for
     // a good part of a second: for tests and tools, never for the window's
     // thread. An invalid QVariant when unavailable.
