@@ -427,8 +427,13 @@ void MediaPlayer::drainEvents()
         mpv_event *event = d->core->nextEvent();
         if (!event)
             break;
+        // Most events only bring values (the position many times a second,
+        // replies to queued writes). Such a drain, run inside a handler's
+        // event pass, must not emit what the outer pass is still emitting:
+        // that would put the next notification before the handler's end.
+        const qsizetype queued = d->queue.size();
         handleEvent(event);
-        if (!flush())
+        if (d->queue.size() > queued && !flush())
             return;
     }
     // The engine reports property changes in one batch once its queue is
