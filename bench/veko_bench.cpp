@@ -28,7 +28,7 @@
 #include "platform/player/MediaPlayerEngineAccess.h"
 #include "platform/player/VideoSurface.h"
 #include "shell/ProgramState.h"
-#include "shell/Startup.h"
+#include "app/Program.h"
 #include "ui/MainWindow.h"
 
 namespace bench {

@@ -4,7 +4,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/GlSharing.h"
-#include "shell/Startup.h"
+#include "app/Program.h"
 
 int main(int argc, char *argv[])
 {

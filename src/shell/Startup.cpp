@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
-#include <cstdlib>
 
 #include "library/History.h"
 #include "platform/DropTarget.h"
@@ -11,22 +9,9 @@
 #include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
-#include "shell/Routines.h"
 #include "shell/Settings.h"
 #include "skins/Skins.h"
 #include "status/AudioSliders.h"
-
-MainWindow *CreateMainWindow()
-{
-    auto *window = new MainWindow(MainWindowRoutines());
-    Main = window;
-    window->raiseCreated();
-    window->show();
-    // The first size change normally lays the window out; make sure the
-    // stored panel state has taken effect before the user can act.
-    LayoutMainWindow();
-    return window;
-}
 
 void InitMainWindow()
 {
@@ -69,14 +54,4 @@ void ShutDownPlayer()
     if (Main)
         Main->播放器->close();
     QCoreApplication::processEvents();
-}
-
-int RunProgram()
-{
-    CreateProgramState();
-    std::atexit(ReleaseProgramState);
-    CreateMainWindow();
-    // The window is shown; the engine loads while the user looks at it.
-    QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
-    return QApplication::exec();
 }

@@ -14,6 +14,7 @@
 #include "platform/Fonts.h"
 #include "platform/RunDirectory.h"
 #include "shell/ProgramState.h"
+#include "app/Program.h"
 #include "shell/Startup.h"
 
 ProgramFixture::ProgramFixture()

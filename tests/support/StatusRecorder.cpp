@@ -7,7 +7,7 @@
 #include "ProgramFixture.h"
 #include "platform/Timer.h"
 #include "platform/player/MediaPlayer.h"
-#include "shell/Routines.h"
+#include "app/Routines.h"
 #include "ui/MainWindow.h"
 
 StatusRecorder::StatusRecorder(MainWindow *window) : QObject(window), m_window(window)

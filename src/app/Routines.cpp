@@ -1,4 +1,4 @@
-#include "shell/Routines.h"
+#include "app/Routines.h"
 
 #include "shell/Layout.h"
 #include "shell/Startup.h"

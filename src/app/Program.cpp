@@ -1,0 +1,32 @@
+#include "app/Program.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/Routines.h"
+#include "platform/player/MediaPlayer.h"
+#include "shell/Layout.h"
+#include "shell/ProgramState.h"
+
+MainWindow *CreateMainWindow()
+{
+    auto *window = new MainWindow(MainWindowRoutines());
+    Main = window;
+    window->raiseCreated();
+    window->show();
+    // The first size change normally lays the window out; make sure the
+    // stored panel state has taken effect before the user can act.
+    LayoutMainWindow();
+    return window;
+}
+
+int RunProgram()
+{
+    CreateProgramState();
+    std::atexit(ReleaseProgramState);
+    CreateMainWindow();
+    // The window is shown; the engine loads while the user looks at it.
+    QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
+    return QApplication::exec();
+}
