@@ -1,7 +1,7 @@
 #include "app/Routines.h"
 
 #include "shell/Layout.h"
-#include "shell/Startup.h"
+#include "app/Startup.h"
 #include "shell/ViewOptions.h"
 #include "library/History.h"
 #include "library/Playlist.h"

@@ -15,7 +15,7 @@
 #include "platform/RunDirectory.h"
 #include "shell/ProgramState.h"
 #include "app/Program.h"
-#include "shell/Startup.h"
+#include "app/Startup.h"
 
 ProgramFixture::ProgramFixture()
 {
