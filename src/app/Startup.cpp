@@ -49,9 +49,14 @@ void LoadSettings()
 
 void ShutDownPlayer()
 {
+    ReleasePlayer();
+    QCoreApplication::processEvents();
+}
+
+void ReleasePlayer()
+{
     if (State.PlayerControls)
         State.PlayerControls->stop();
     if (Main)
         Main->播放器->close();
-    QCoreApplication::processEvents();
 }

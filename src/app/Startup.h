@@ -3,4 +3,8 @@
 
 void InitMainWindow();
 void LoadSettings();
+// Closing the window: the player stopped and closed, then one pass over the
+// pending events.
 void ShutDownPlayer();
+// The same without the pending-event pass, for a window destroyed unclosed.
+void ReleasePlayer();

@@ -5,11 +5,20 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <optional>
+#include <variant>
 
 namespace {
 
 enum Level { Menu, Item, SubItem };
 enum Flags { None = 0, Checked = 1, Hidden = 2, Checkable = 4, Submenu = 8 };
+
+// A menu item runs a routine without arguments, or one with the item's number.
+struct Numbered {
+    RoutineTable::Numbered RoutineTable::*routine;
+    int argument;
+};
+using MenuRoutine = std::variant<RoutineTable::Plain RoutineTable::*, Numbered>;
 
 struct MenuDef {
     Level level;
@@ -17,14 +26,12 @@ struct MenuDef {
     const char *caption; // "-" is a separator
     int flags;
     const char *shortcut;
-    bool hasRoutine;
-    Routine routine;
-    int argument;
+    std::optional<MenuRoutine> routine;
 };
 
-#define NO_ROUTINE false, Routine::InitMainWindow, 0
-#define ROUTINE(r) true, Routine::r, 0
-#define ROUTINE_ARG(r, n) true, Routine::r, n
+#define NO_ROUTINE std::nullopt
+#define ROUTINE(r) &RoutineTable::r
+#define ROUTINE_ARG(r, n) Numbered{&RoutineTable::r, n}
 
 const MenuDef kMenu[] = {
     {Menu, "播放菜单", "播  放(&P)", None, nullptr, NO_ROUTINE},
@@ -135,14 +142,15 @@ void MainWindow::createMenuBar()
         // Choosing an item never changes its check mark by itself: only its
         // routine does. Qt toggles a checkable action before "triggered".
         const bool checkable = def.flags & Checkable;
-        const bool hasRoutine = def.hasRoutine;
-        const Routine routine = def.routine;
-        const int argument = def.argument;
-        connect(action, &QAction::triggered, this, [this, action, checkable, hasRoutine, routine, argument](bool checked) {
+        connect(action, &QAction::triggered, this, [this, action, checkable, routine = def.routine](bool checked) {
             if (checkable)
                 action->setChecked(!checked);
-            if (hasRoutine)
-                run(routine, argument ? QVariantList{argument} : QVariantList{});
+            if (!routine)
+                return;
+            if (const auto *numbered = std::get_if<Numbered>(&*routine))
+                run(numbered->routine, numbered->argument);
+            else
+                run(std::get<RoutineTable::Plain RoutineTable::*>(*routine));
         });
         m_menuItems.insert(name, action);
     }

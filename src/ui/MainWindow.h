@@ -74,7 +74,15 @@ private:
     void createUnits();
     void createMenuBar();
     void bindEvents();
-    void run(Routine routine, const QVariantList &args = {});
+    // Runs a routine of the table with the event's arguments. The handler is
+    // copied first: the routine may destroy this window, and its table with it.
+    template <class... Params, class... Args>
+    void run(std::function<void(Params...)> RoutineTable::*routine, Args &&...args)
+    {
+        const std::function<void(Params...)> handler = m_routines.*routine;
+        if (handler)
+            handler(std::forward<Args>(args)...);
+    }
 
     RoutineTable m_routines;
     QHash<QString, QAction *> m_menuItems;

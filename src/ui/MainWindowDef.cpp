@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
+#include <type_traits>
+#include <variant>
 
 #include "platform/DropTarget.h"
 #include "platform/OpenFileDialog.h"
@@ -21,9 +23,17 @@ namespace {
 
 enum class Kind { DropTarget, ListView, TreeView, Rollup, Timer, Button, Label, Slider, GroupBox, FileDialog, Player };
 
+// The member of MainWindow that a unit fills.
+template <class T>
+using Member = T *MainWindow::*;
+using UnitMember = std::variant<Member<DropTarget>, Member<QTreeWidget>, Member<RollupPanel>, Member<QTimer>,
+                                Member<QPushButton>, Member<QLabel>, Member<QSlider>, Member<QGroupBox>,
+                                Member<OpenFileDialog>, Member<MediaPlayer>>;
+
 struct UnitDef {
     const char *name;
     Kind kind;
+    UnitMember member;
     const char *parent; // nullptr: the client area
     int left, top, width, height;
     bool visible;
@@ -33,28 +43,28 @@ struct UnitDef {
 // The units in the order of the definition. Units inside 分组框 are placed
 // relative to it; non-visual units have a design position only.
 const UnitDef kUnits[] = {
-    {"拖放对象", Kind::DropTarget, "分组框", 377, 8, 26, 26, false, nullptr},
-    {"超级列表框1", Kind::ListView, nullptr, 452, 45, 168, 315, true, nullptr},
-    {"树型框1", Kind::TreeView, nullptr, 452, 22, 168, 314, false, nullptr},
-    {"卷帘菜单", Kind::Rollup, nullptr, 452, 1, 168, 359, true, nullptr},
-    {"播放时钟", Kind::Timer, nullptr, 584, 32, 26, 26, false, nullptr},
-    {"缓冲时钟", Kind::Timer, nullptr, 560, 32, 26, 26, false, nullptr},
-    {"分隔条", Kind::Button, nullptr, 448, 128, 5, 50, true, ""},
-    {"标签_时间", Kind::Label, nullptr, 390, 288, 56, 16, true, "时间"},
-    {"标签_状态", Kind::Label, nullptr, 2, 288, 444, 16, true, "播放状态"},
-    {"按钮_打开", Kind::Button, "分组框", 10, 33, 38, 20, true, "打开"},
-    {"按钮_停止", Kind::Button, "分组框", 154, 33, 38, 20, true, "停止"},
-    {"按钮_暂停", Kind::Button, "分组框", 106, 33, 38, 20, true, "暂停"},
-    {"按钮_播放", Kind::Button, "分组框", 58, 33, 38, 20, true, "播放"},
-    {"标签_声道文字", Kind::Label, "分组框", 266, 33, 24, 20, true, "声道"},
-    {"标签_音量文字", Kind::Label, "分组框", 361, 33, 24, 20, true, "音量"},
-    {"滑块条_声道", Kind::Slider, "分组框", 296, 33, 56, 20, true, nullptr},
-    {"滑块条_音量", Kind::Slider, "分组框", 390, 33, 56, 20, true, nullptr},
-    {"进度滑块条", Kind::Slider, "分组框", 3, 8, 440, 24, true, nullptr},
-    {"分组框", Kind::GroupBox, nullptr, -1, 304, 449, 64, true, ""},
-    {"实时时钟", Kind::Timer, nullptr, 536, 32, 26, 26, false, nullptr},
-    {"打开对话框", Kind::FileDialog, nullptr, 512, 32, 26, 26, false, nullptr},
-    {"播放器", Kind::Player, nullptr, 2, 1, 444, 287, true, nullptr},
+    {"拖放对象", Kind::DropTarget, &MainWindow::拖放对象, "分组框", 377, 8, 26, 26, false, nullptr},
+    {"超级列表框1", Kind::ListView, &MainWindow::超级列表框1, nullptr, 452, 45, 168, 315, true, nullptr},
+    {"树型框1", Kind::TreeView, &MainWindow::树型框1, nullptr, 452, 22, 168, 314, false, nullptr},
+    {"卷帘菜单", Kind::Rollup, &MainWindow::卷帘菜单, nullptr, 452, 1, 168, 359, true, nullptr},
+    {"播放时钟", Kind::Timer, &MainWindow::播放时钟, nullptr, 584, 32, 26, 26, false, nullptr},
+    {"缓冲时钟", Kind::Timer, &MainWindow::缓冲时钟, nullptr, 560, 32, 26, 26, false, nullptr},
+    {"分隔条", Kind::Button, &MainWindow::分隔条, nullptr, 448, 128, 5, 50, true, ""},
+    {"标签_时间", Kind::Label, &MainWindow::标签_时间, nullptr, 390, 288, 56, 16, true, "时间"},
+    {"标签_状态", Kind::Label, &MainWindow::标签_状态, nullptr, 2, 288, 444, 16, true, "播放状态"},
+    {"按钮_打开", Kind::Button, &MainWindow::按钮_打开, "分组框", 10, 33, 38, 20, true, "打开"},
+    {"按钮_停止", Kind::Button, &MainWindow::按钮_停止, "分组框", 154, 33, 38, 20, true, "停止"},
+    {"按钮_暂停", Kind::Button, &MainWindow::按钮_暂停, "分组框", 106, 33, 38, 20, true, "暂停"},
+    {"按钮_播放", Kind::Button, &MainWindow::按钮_播放, "分组框", 58, 33, 38, 20, true, "播放"},
+    {"标签_声道文字", Kind::Label, &MainWindow::标签_声道文字, "分组框", 266, 33, 24, 20, true, "声道"},
+    {"标签_音量文字", Kind::Label, &MainWindow::标签_音量文字, "分组框", 361, 33, 24, 20, true, "音量"},
+    {"滑块条_声道", Kind::Slider, &MainWindow::滑块条_声道, "分组框", 296, 33, 56, 20, true, nullptr},
+    {"滑块条_音量", Kind::Slider, &MainWindow::滑块条_音量, "分组框", 390, 33, 56, 20, true, nullptr},
+    {"进度滑块条", Kind::Slider, &MainWindow::进度滑块条, "分组框", 3, 8, 440, 24, true, nullptr},
+    {"分组框", Kind::GroupBox, &MainWindow::分组框, nullptr, -1, 304, 449, 64, true, ""},
+    {"实时时钟", Kind::Timer, &MainWindow::实时时钟, nullptr, 536, 32, 26, 26, false, nullptr},
+    {"打开对话框", Kind::FileDialog, &MainWindow::打开对话框, nullptr, 512, 32, 26, 26, false, nullptr},
+    {"播放器", Kind::Player, &MainWindow::播放器, nullptr, 2, 1, 444, 287, true, nullptr},
 };
 
 struct SliderDef {
@@ -86,38 +96,35 @@ struct ColumnDef {
 // Column 0 is hidden (width 0) and still holds the address that is played.
 const ColumnDef kListColumns[] = {{"文件地址", 0}, {"文件名称", 123}, {"文件时长", 40}};
 
-enum class Event {
-    AboutToBeDestroyed, SizeChanged, OpenStateChange, StatusChange, DoubleClick,
-    LeftButtonPressed, PositionChanged, Click, GroupChanged, FilesDropped, IntervalElapsed,
-};
+using Plain = RoutineTable::Plain RoutineTable::*;
 
-struct BindingDef {
-    const char *unit;
-    Event event;
-    Routine routine;
+// Units whose one event runs a routine without arguments: buttons clicked,
+// sliders moved, timers elapsed.
+template <class T>
+struct Binding {
+    Member<T> unit;
+    Plain routine;
 };
-// The created event (InitMainWindow) is raised by the constructor itself.
-const BindingDef kBindings[] = {
-    {"MainWindow", Event::AboutToBeDestroyed, Routine::ShutDownPlayer},
-    {"MainWindow", Event::SizeChanged, Routine::LayoutMainWindow},
-    {"播放器", Event::OpenStateChange, Routine::ReportOpenState},
-    {"播放器", Event::StatusChange, Routine::ReportPlayState},
-    {"播放器", Event::DoubleClick, Routine::FullScreenOnDoubleClick},
-    {"进度滑块条", Event::LeftButtonPressed, Routine::SeekToClick},
-    {"滑块条_音量", Event::PositionChanged, Routine::ApplyVolume},
-    {"滑块条_声道", Event::PositionChanged, Routine::ApplyBalance},
-    {"按钮_打开", Event::Click, Routine::ClickOpen},
-    {"按钮_播放", Event::Click, Routine::ClickPlay},
-    {"按钮_暂停", Event::Click, Routine::ClickPause},
-    {"按钮_停止", Event::Click, Routine::ClickStop},
-    {"分隔条", Event::Click, Routine::TogglePlaylistPanel},
-    {"卷帘菜单", Event::GroupChanged, Routine::RollupGroupChanged},
-    {"超级列表框1", Event::DoubleClick, Routine::PlayListSelection},
-    {"拖放对象", Event::FilesDropped, Routine::AddDroppedFiles},
-    {"实时时钟", Event::IntervalElapsed, Routine::ShowPlayPosition},
-    {"缓冲时钟", Event::IntervalElapsed, Routine::ShowBufferingProgress},
-    {"播放时钟", Event::IntervalElapsed, Routine::ClearPlayingNotice},
+const Binding<QPushButton> kClicks[] = {
+    {&MainWindow::按钮_打开, &RoutineTable::ClickOpen},
+    {&MainWindow::按钮_播放, &RoutineTable::ClickPlay},
+    {&MainWindow::按钮_暂停, &RoutineTable::ClickPause},
+    {&MainWindow::按钮_停止, &RoutineTable::ClickStop},
+    {&MainWindow::分隔条, &RoutineTable::TogglePlaylistPanel},
 };
+const Binding<QSlider> kPositionChanges[] = {
+    {&MainWindow::滑块条_音量, &RoutineTable::ApplyVolume},
+    {&MainWindow::滑块条_声道, &RoutineTable::ApplyBalance},
+};
+const Binding<QTimer> kIntervals[] = {
+    {&MainWindow::实时时钟, &RoutineTable::ShowPlayPosition},
+    {&MainWindow::缓冲时钟, &RoutineTable::ShowBufferingProgress},
+    {&MainWindow::播放时钟, &RoutineTable::ClearPlayingNotice},
+};
+// The other events are bound in bindEvents: the window's size change and
+// close (ShutDownPlayer), the player's open state, play state and
+// double-click, a left press on the position slider, the roll-up panel's
+// group, a double-click in the list, files dropped.
 
 const QFont songFont(int pixelHeight)
 {
@@ -128,13 +135,6 @@ const QFont songFont(int pixelHeight)
 }
 
 } // namespace
-
-void RunRoutine(const RoutineTable &table, Routine routine, const QVariantList &args)
-{
-    const auto it = table.find(routine);
-    if (it != table.end() && it->second)
-        it->second(args);
-}
 
 MainWindow::MainWindow(RoutineTable routines) : m_routines(std::move(routines))
 {
@@ -156,15 +156,16 @@ MainWindow::MainWindow(RoutineTable routines) : m_routines(std::move(routines))
 
 void MainWindow::raiseCreated()
 {
-    run(Routine::InitMainWindow);
+    run(&RoutineTable::InitMainWindow);
 }
 
 MainWindow::~MainWindow()
 {
-    // A window destroyed without being closed still shuts the player down.
+    // A window destroyed without being closed still releases the player; the
+    // pending-event pass of a shutdown belongs to the close event alone.
     if (!m_shutDown) {
         m_shutDown = true;
-        run(Routine::ShutDownPlayer);
+        run(&RoutineTable::ReleasePlayer);
     }
 }
 
@@ -176,17 +177,6 @@ int MainWindow::clientWidth() const
 int MainWindow::clientHeight() const
 {
     return centralWidget()->height();
-}
-
-void MainWindow::run(Routine routine, const QVariantList &args)
-{
-    // A copy of the handler: the routine may destroy this window, and its
-    // table with it, while it runs.
-    const auto it = m_routines.find(routine);
-    if (it == m_routines.end() || !it->second)
-        return;
-    const RoutineHandler handler = it->second;
-    handler(args);
 }
 
 void MainWindow::createUnits()
@@ -205,10 +195,10 @@ void MainWindow::createUnits()
         QObject *unit = nullptr;
         switch (def.kind) {
         case Kind::DropTarget:
-            unit = 拖放对象 = new DropTarget(parent);
+            unit = new DropTarget(parent);
             break;
         case Kind::ListView: {
-            auto *list = 超级列表框1 = new QTreeWidget(parent);
+            auto *list = new QTreeWidget(parent);
             list->setRootIsDecorated(false);
             // Rows are one line of text each: the view need not measure
             // every row again when thousands are dropped on it.
@@ -226,7 +216,7 @@ void MainWindow::createUnits()
             break;
         }
         case Kind::TreeView: {
-            auto *tree = 树型框1 = new QTreeWidget(parent);
+            auto *tree = new QTreeWidget(parent);
             tree->setHeaderHidden(true);
             tree->setFont(songFont(13));
             tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("001")}));
@@ -234,7 +224,7 @@ void MainWindow::createUnits()
             break;
         }
         case Kind::Rollup: {
-            auto *panel = 卷帘菜单 = new RollupPanel(QStringLiteral("今日推荐"), QStringLiteral("播放列表"), parent);
+            auto *panel = new RollupPanel(QStringLiteral("今日推荐"), QStringLiteral("播放列表"), parent);
             panel->setFont(songFont(12));
             unit = panel;
             break;
@@ -242,52 +232,30 @@ void MainWindow::createUnits()
         case Kind::Timer: {
             auto *timer = new QTimer(this);
             timer->setInterval(0);
-            if (name == QStringLiteral("播放时钟"))
-                播放时钟 = timer;
-            else if (name == QStringLiteral("缓冲时钟"))
-                缓冲时钟 = timer;
-            else
-                实时时钟 = timer;
             unit = timer;
             break;
         }
-        case Kind::Button: {
-            auto *button = new QPushButton(QString::fromUtf8(def.caption), parent);
-            if (name == QStringLiteral("分隔条")) 分隔条 = button;
-            else if (name == QStringLiteral("按钮_打开")) 按钮_打开 = button;
-            else if (name == QStringLiteral("按钮_停止")) 按钮_停止 = button;
-            else if (name == QStringLiteral("按钮_暂停")) 按钮_暂停 = button;
-            else 按钮_播放 = button;
-            unit = button;
+        case Kind::Button:
+            unit = new QPushButton(QString::fromUtf8(def.caption), parent);
             break;
-        }
-        case Kind::Label: {
-            auto *label = new QLabel(QString::fromUtf8(def.caption), parent);
-            if (name == QStringLiteral("标签_时间")) 标签_时间 = label;
-            else if (name == QStringLiteral("标签_状态")) 标签_状态 = label;
-            else if (name == QStringLiteral("标签_声道文字")) 标签_声道文字 = label;
-            else 标签_音量文字 = label;
-            unit = label;
+        case Kind::Label:
+            unit = new QLabel(QString::fromUtf8(def.caption), parent);
             break;
-        }
-        case Kind::Slider: {
-            auto *slider = new QSlider(Qt::Horizontal, parent);
-            if (name == QStringLiteral("滑块条_声道")) 滑块条_声道 = slider;
-            else if (name == QStringLiteral("滑块条_音量")) 滑块条_音量 = slider;
-            else 进度滑块条 = slider;
-            unit = slider;
+        case Kind::Slider:
+            unit = new QSlider(Qt::Horizontal, parent);
             break;
-        }
         case Kind::GroupBox:
-            unit = 分组框 = group;
+            unit = group;
             break;
         case Kind::FileDialog:
-            unit = 打开对话框 = new OpenFileDialog(this);
+            unit = new OpenFileDialog(this);
             break;
         case Kind::Player:
-            unit = 播放器 = new MediaPlayer(parent);
+            unit = new MediaPlayer(parent);
             break;
         }
+        std::visit([&](auto member) { this->*member = static_cast<std::remove_reference_t<decltype(this->*member)>>(unit); },
+                   def.member);
         unit->setObjectName(name);
         made.insert(name, unit);
         if (auto *widget = qobject_cast<QWidget *>(unit)) {
@@ -330,60 +298,31 @@ void MainWindow::createUnits()
 
 void MainWindow::bindEvents()
 {
-    for (const BindingDef &b : kBindings) {
-        const Routine r = b.routine;
-        switch (b.event) {
-        case Event::AboutToBeDestroyed: // closeEvent
-            break;
-        case Event::SizeChanged:
-            centralWidget()->installEventFilter(this);
-            break;
-        case Event::OpenStateChange:
-            connect(播放器, &MediaPlayer::OpenStateChange, this, [this, r](int s) { run(r, {s}); });
-            break;
-        case Event::StatusChange:
-            connect(播放器, &MediaPlayer::StatusChange, this, [this, r] { run(r); });
-            break;
-        case Event::DoubleClick:
-            if (QString::fromUtf8(b.unit) == QStringLiteral("播放器"))
-                connect(播放器, &MediaPlayer::DoubleClick, this,
-                        [this, r](int x, int y, int keys) { run(r, {x, y, keys}); });
-            else
-                超级列表框1->viewport()->installEventFilter(this);
-            break;
-        case Event::LeftButtonPressed:
-            进度滑块条->installEventFilter(this);
-            break;
-        case Event::PositionChanged: {
-            QSlider *slider = QString::fromUtf8(b.unit) == QStringLiteral("滑块条_音量") ? 滑块条_音量 : 滑块条_声道;
-            connect(slider, &QSlider::valueChanged, this, [this, r] { run(r); });
-            break;
-        }
-        case Event::Click: {
-            auto *button = findChild<QPushButton *>(QString::fromUtf8(b.unit));
-            connect(button, &QPushButton::clicked, this, [this, r] { run(r); });
-            break;
-        }
-        case Event::GroupChanged:
-            connect(卷帘菜单, &RollupPanel::groupChanged, this, [this, r](int g) { run(r, {g}); });
-            break;
-        case Event::FilesDropped:
-            connect(拖放对象, &DropTarget::filesDropped, this, [this, r](const QString &t) { run(r, {t}); });
-            break;
-        case Event::IntervalElapsed: {
-            auto *timer = findChild<QTimer *>(QString::fromUtf8(b.unit));
-            connect(timer, &QTimer::timeout, this, [this, r] { run(r); });
-            break;
-        }
-        }
-    }
+    for (const auto &b : kClicks)
+        connect(this->*b.unit, &QPushButton::clicked, this, [this, r = b.routine] { run(r); });
+    for (const auto &b : kPositionChanges)
+        connect(this->*b.unit, &QSlider::valueChanged, this, [this, r = b.routine] { run(r); });
+    for (const auto &b : kIntervals)
+        connect(this->*b.unit, &QTimer::timeout, this, [this, r = b.routine] { run(r); });
+
+    connect(播放器, &MediaPlayer::OpenStateChange, this, [this](int s) { run(&RoutineTable::ReportOpenState, s); });
+    connect(播放器, &MediaPlayer::StatusChange, this, [this] { run(&RoutineTable::ReportPlayState); });
+    connect(播放器, &MediaPlayer::DoubleClick, this,
+            [this](int x, int y, int keys) { run(&RoutineTable::FullScreenOnDoubleClick, x, y, keys); });
+    connect(卷帘菜单, &RollupPanel::groupChanged, this, [this](int g) { run(&RoutineTable::RollupGroupChanged, g); });
+    connect(拖放对象, &DropTarget::filesDropped, this,
+            [this](const QString &paths) { run(&RoutineTable::AddDroppedFiles, paths); });
+    // Size changes, presses on the position slider, double-clicks in the list.
+    centralWidget()->installEventFilter(this);
+    进度滑块条->installEventFilter(this);
+    超级列表框1->viewport()->installEventFilter(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_shutDown) {
         m_shutDown = true;
-        run(Routine::ShutDownPlayer);
+        run(&RoutineTable::ShutDownPlayer);
     }
     event->accept();
 }
@@ -391,21 +330,21 @@ void MainWindow::closeEvent(QCloseEvent *event)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
-        run(Routine::LayoutMainWindow);
+        run(&RoutineTable::LayoutMainWindow);
         return false;
     }
     if (watched == 进度滑块条 && event->type() == QEvent::MouseButtonPress) {
         auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::LeftButton) {
             const QPoint p = press->position().toPoint();
-            run(Routine::SeekToClick, {p.x(), p.y(), int(press->modifiers())});
+            run(&RoutineTable::SeekToClick, p.x(), p.y(), int(press->modifiers()));
             // The press has set the position; the slider's own paging would move it again.
             return true;
         }
         return false;
     }
     if (超级列表框1 && watched == 超级列表框1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        run(Routine::PlayListSelection);
+        run(&RoutineTable::PlayListSelection);
         return false;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,50 +1,52 @@
-// The routines that window definitions bind to events and menu items. The
-// definitions name them; the subsystems supply them (see shell/Routines.cpp).
+// The routines that the main window's definition binds to its events and menu
+// items. The definitions name them as members of this table; the subsystems
+// supply them (see app/Routines.cpp). A routine left empty does nothing.
 #pragma once
 
-#include <QVariantList>
+#include <QString>
 #include <functional>
-#include <map>
 
-enum class Routine {
+struct RoutineTable {
+    using Plain = std::function<void()>;
+    // A number: an open state, a roll-up group, a menu item's fixed argument.
+    using Numbered = std::function<void(int)>;
+    // The pointer position of a press or double-click and its keys.
+    using AtPointer = std::function<void(int x, int y, int keys)>;
+
     // MainWindow
-    InitMainWindow,
-    ShutDownPlayer,
-    LayoutMainWindow,
-    ReportOpenState,
-    ReportPlayState,
-    FullScreenOnDoubleClick,
-    SeekToClick,
-    ApplyVolume,
-    ApplyBalance,
-    ClickOpen,
-    ClickPlay,
-    ClickPause,
-    ClickStop,
-    TogglePlaylistPanel,
-    RollupGroupChanged,
-    PlayListSelection,
-    AddDroppedFiles,
-    ShowPlayPosition,
-    ShowBufferingProgress,
-    ClearPlayingNotice,
+    Plain InitMainWindow;
+    Plain ShutDownPlayer;
+    // The window destroyed without being closed: the player is stopped and
+    // closed without a pending-event pass, which a destructor must not run.
+    Plain ReleasePlayer;
+    Plain LayoutMainWindow;
+    Numbered ReportOpenState;
+    Plain ReportPlayState;
+    AtPointer FullScreenOnDoubleClick;
+    AtPointer SeekToClick;
+    Plain ApplyVolume;
+    Plain ApplyBalance;
+    Plain ClickOpen;
+    Plain ClickPlay;
+    Plain ClickPause;
+    Plain ClickStop;
+    Plain TogglePlaylistPanel;
+    Numbered RollupGroupChanged;
+    Plain PlayListSelection;
+    // The dropped paths as one text, separated by CR LF.
+    std::function<void(const QString &paths)> AddDroppedFiles;
+    Plain ShowPlayPosition;
+    Plain ShowBufferingProgress;
+    Plain ClearPlayingNotice;
     // menu items
-    OpenMediaFromMenu,
-    ShowNetworkMediaDialog,
-    PlayDisc,
-    PlayHistoryEntry,
-    ClearHistory,
-    ChooseSkinItem,
-    ToggleAlwaysOnTop,
-    EnterFullScreen,
-    OpenUpdatePage,
-    ShowAboutWindow,
+    Plain OpenMediaFromMenu;
+    Plain ShowNetworkMediaDialog;
+    Plain PlayDisc;
+    Numbered PlayHistoryEntry;
+    Plain ClearHistory;
+    Numbered ChooseSkinItem;
+    Plain ToggleAlwaysOnTop;
+    Plain EnterFullScreen;
+    Plain OpenUpdatePage;
+    Plain ShowAboutWindow;
 };
-
-// A routine receives the arguments of the event that ran it (a menu item's
-// fixed argument, the pointer position of a press, the dropped text, ...).
-using RoutineHandler = std::function<void(const QVariantList &args)>;
-using RoutineTable = std::map<Routine, RoutineHandler>;
-
-// Runs a routine when the table has it; a routine not yet supplied does nothing.
-void RunRoutine(const RoutineTable &table, Routine routine, const QVariantList &args = {});

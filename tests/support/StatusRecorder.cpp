@@ -22,12 +22,12 @@ StatusRecorder::StatusRecorder(MainWindow *window) : QObject(window), m_window(w
 
     connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { enter(s); });
     connect(player, &MediaPlayer::OpenStateChange, window,
-            [](int s) { RunRoutine(MainWindowRoutines(), Routine::ReportOpenState, {s}); });
+            [](int s) { MainWindowRoutines().ReportOpenState(s); });
     connect(player, &MediaPlayer::OpenStateChange, this, [this] { leave(StatusRecord::OpenState); });
 
     connect(player, &MediaPlayer::StatusChange, this, [this] { enter(m_window->播放器->playState()); });
     connect(player, &MediaPlayer::StatusChange, window,
-            [] { RunRoutine(MainWindowRoutines(), Routine::ReportPlayState); });
+            [] { MainWindowRoutines().ReportPlayState(); });
     connect(player, &MediaPlayer::StatusChange, this, [this] { leave(StatusRecord::PlayState); });
 
     connect(window->实时时钟, &QTimer::timeout, this, [this] { record(StatusRecord::RealTimeTick, 0, false); });
