@@ -206,7 +206,7 @@ void putWord(QByteArray &d, qsizetype at, int value)
 class TestAboutGif : public QObject {
     Q_OBJECT
 
-    QByteArray gif_;
+    QByteArray m_gif;
 
 private slots:
     void initTestCase()
@@ -215,13 +215,13 @@ private slots:
         QVERIFY2(!source.isEmpty(), "VEKO_SOURCE_DIR is not set");
         QFile file(QString::fromLocal8Bit(source) + QStringLiteral("/src/ui/about.gif"));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-        gif_ = file.readAll();
-        QVERIFY(!gif_.isEmpty());
+        m_gif = file.readAll();
+        QVERIFY(!m_gif.isEmpty());
     }
 
     void layoutIsAsRequired()
     {
-        const GifLayout g = parseGif(gif_);
+        const GifLayout g = parseGif(m_gif);
         QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
         QCOMPARE(g.version, QByteArray("GIF89a"));
         QCOMPARE(g.width, 450);
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(g.loopCount, 0);
         QVERIFY(g.loopBeforeFirstImage);
         QVERIFY(g.trailer);
-        const QStringList problems = problemsOf(gif_);
+        const QStringList problems = problemsOf(m_gif);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
     }
 
@@ -271,9 +271,9 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(QString, expected);
-        const GifLayout g = parseGif(gif_);
+        const GifLayout g = parseGif(m_gif);
         QVERIFY(g.error.isEmpty() && g.images.size() == 2 && g.controls.size() == 2 && g.loopOffset > 0);
-        QByteArray d = gif_;
+        QByteArray d = m_gif;
         if (damage == "version")
             d.replace(0, 6, "GIF87a");
         else if (damage == "width")
@@ -303,7 +303,7 @@ private slots:
     // The delays as Qt's reader hands them to the movie, in milliseconds.
     void frameDelays()
     {
-        QBuffer buffer(&gif_);
+        QBuffer buffer(&m_gif);
         QImageReader reader(&buffer, "gif");
         for (int frame = 0; frame < 2; ++frame) {
             QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
@@ -316,7 +316,7 @@ private slots:
     // frames, loops for ever, and the second frame changes the band only.
     void qmoviePlaysBothFrames()
     {
-        QBuffer buffer(&gif_);
+        QBuffer buffer(&m_gif);
         QMovie movie(&buffer, "gif");
         QVERIFY(movie.isValid());
         QCOMPARE(movie.frameCount(), 2);

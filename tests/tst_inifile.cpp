@@ -119,15 +119,15 @@ private slots:
     void longLineWithoutLineEnd();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    QString path_;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
 };
 
 void TstIniFile::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    path_ = dir_->filePath(QStringLiteral("Config.ini"));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(QStringLiteral("Config.ini"));
 }
 
 void TstIniFile::read_data()
@@ -199,29 +199,29 @@ void TstIniFile::read()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QVERIFY(writeBytes(path_, content));
-    QCOMPARE(ReadIniValue(path_, section, key), expected);
+    QVERIFY(writeBytes(m_path, content));
+    QCOMPARE(ReadIniValue(m_path, section, key), expected);
     QCOMPARE(IniValueFromBytes(content, section, key), expected);
     // Read among others in one pass, the key reads the same.
-    const QStringList several = ReadIniValues(path_, section, {QStringLiteral("absent"), key, key});
-    QCOMPARE(several, QStringList({ReadIniValue(path_, section, QStringLiteral("absent")), expected, expected}));
+    const QStringList several = ReadIniValues(m_path, section, {QStringLiteral("absent"), key, key});
+    QCOMPARE(several, QStringList({ReadIniValue(m_path, section, QStringLiteral("absent")), expected, expected}));
 }
 
 void TstIniFile::readAbsentFile()
 {
-    QCOMPARE(ReadIniValue(path_, "Program", "Playerlist"), QString());
-    QCOMPARE(ReadIniValue(dir_->filePath("missing/Config.ini"), "Program", "Playerlist"), QString());
-    QVERIFY(!QFileInfo::exists(path_));
+    QCOMPARE(ReadIniValue(m_path, "Program", "Playerlist"), QString());
+    QCOMPARE(ReadIniValue(m_dir->filePath("missing/Config.ini"), "Program", "Playerlist"), QString());
+    QVERIFY(!QFileInfo::exists(m_path));
 }
 
 void TstIniFile::readSeesEditsByHand()
 {
-    QVERIFY(WriteIniValue(path_, "Program", "filter", "a"));
-    QCOMPARE(ReadIniValue(path_, "Program", "filter"), QString("a"));
-    QVERIFY(writeBytes(path_, "[Program]\nfilter=*.mkv\n"));
-    QCOMPARE(ReadIniValue(path_, "Program", "filter"), QString("*.mkv"));
-    QVERIFY(QFile::remove(path_));
-    QCOMPARE(ReadIniValue(path_, "Program", "filter"), QString());
+    QVERIFY(WriteIniValue(m_path, "Program", "filter", "a"));
+    QCOMPARE(ReadIniValue(m_path, "Program", "filter"), QString("a"));
+    QVERIFY(writeBytes(m_path, "[Program]\nfilter=*.mkv\n"));
+    QCOMPARE(ReadIniValue(m_path, "Program", "filter"), QString("*.mkv"));
+    QVERIFY(QFile::remove(m_path));
+    QCOMPARE(ReadIniValue(m_path, "Program", "filter"), QString());
 }
 
 void TstIniFile::readGarbage_data()
@@ -245,34 +245,34 @@ void TstIniFile::readGarbage_data()
 void TstIniFile::readGarbage()
 {
     QFETCH(QByteArray, garbage);
-    QVERIFY(writeBytes(path_, garbage));
-    QCOMPARE(ReadIniValue(path_, "Program", "Playerlist"), QString());
+    QVERIFY(writeBytes(m_path, garbage));
+    QCOMPARE(ReadIniValue(m_path, "Program", "Playerlist"), QString());
 
     // Sound entries after the garbage still read, and a write keeps every
     // byte of the garbage.
     const QByteArray content = garbage + "\n[Program]\nPlayerlist=1\n";
-    QVERIFY(writeBytes(path_, content));
-    QCOMPARE(ReadIniValue(path_, "Program", "Playerlist"), QString("1"));
-    QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "0"));
+    QVERIFY(writeBytes(m_path, content));
+    QCOMPARE(ReadIniValue(m_path, "Program", "Playerlist"), QString("1"));
+    QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "0"));
     QByteArray expected = content;
     expected[expected.size() - 2] = '0';
-    QCOMPARE(readBytes(path_), expected);
+    QCOMPARE(readBytes(m_path), expected);
 }
 
 void TstIniFile::readFolderNamedLikeTheFile()
 {
-    QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));
-    QCOMPARE(ReadIniValue(path_, "Program", "Playerlist"), QString());
+    QVERIFY(QDir(m_dir->path()).mkdir("Config.ini"));
+    QCOMPARE(ReadIniValue(m_path, "Program", "Playerlist"), QString());
 }
 
 void TstIniFile::readUnreadableFile()
 {
-    QVERIFY(writeBytes(path_, "[Program]\nPlayerlist=1\n"));
-    handToOrdinaryUser(dir_->path());
-    handToOrdinaryUser(path_);
-    const QString path = path_;
+    QVERIFY(writeBytes(m_path, "[Program]\nPlayerlist=1\n"));
+    handToOrdinaryUser(m_dir->path());
+    handToOrdinaryUser(m_path);
+    const QString path = m_path;
     QVERIFY(asOrdinaryUser([&] { return ReadIniValue(path, "Program", "Playerlist") == "1"; }));
-    QVERIFY(QFile::setPermissions(path_, QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(m_path, QFileDevice::WriteOwner));
     QVERIFY(asOrdinaryUser([&] { return ReadIniValue(path, "Program", "Playerlist").isEmpty(); }));
 }
 
@@ -376,39 +376,39 @@ void TstIniFile::write()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
 
-    QVERIFY(writeBytes(path_, before));
-    QVERIFY(WriteIniValue(path_, section, key, value));
-    QCOMPARE(readBytes(path_), after);
-    QCOMPARE(ReadIniValue(path_, section, key), value.trimmed());
-    QCOMPARE(entriesOf(dir_->path()), QStringList{"Config.ini"});
+    QVERIFY(writeBytes(m_path, before));
+    QVERIFY(WriteIniValue(m_path, section, key, value));
+    QCOMPARE(readBytes(m_path), after);
+    QCOMPARE(ReadIniValue(m_path, section, key), value.trimmed());
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Config.ini"});
 
     // Writing the same value again changes nothing.
-    QVERIFY(WriteIniValue(path_, section, key, value));
-    QCOMPARE(readBytes(path_), after);
+    QVERIFY(WriteIniValue(m_path, section, key, value));
+    QCOMPARE(readBytes(m_path), after);
 }
 
 void TstIniFile::writeCreatesFile()
 {
-    QVERIFY(!QFileInfo::exists(path_));
-    QVERIFY(WriteIniValue(path_, "Notelist", "1", "/media/a.avi"));
-    QVERIFY(WriteIniValue(path_, "Notelist", "2", ""));
-    QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "1"));
-    QCOMPARE(readBytes(path_), QByteArray("[Notelist]\n1=/media/a.avi\n2=\n[Program]\nPlayerlist=1\n"));
-    QCOMPARE(ReadIniValue(path_, "Notelist", "1"), QString("/media/a.avi"));
-    QCOMPARE(ReadIniValue(path_, "notelist", "2"), QString());
-    QCOMPARE(ReadIniValue(path_, "PROGRAM", "playerlist"), QString("1"));
+    QVERIFY(!QFileInfo::exists(m_path));
+    QVERIFY(WriteIniValue(m_path, "Notelist", "1", "/media/a.avi"));
+    QVERIFY(WriteIniValue(m_path, "Notelist", "2", ""));
+    QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
+    QCOMPARE(readBytes(m_path), QByteArray("[Notelist]\n1=/media/a.avi\n2=\n[Program]\nPlayerlist=1\n"));
+    QCOMPARE(ReadIniValue(m_path, "Notelist", "1"), QString("/media/a.avi"));
+    QCOMPARE(ReadIniValue(m_path, "notelist", "2"), QString());
+    QCOMPARE(ReadIniValue(m_path, "PROGRAM", "playerlist"), QString("1"));
 }
 
 void TstIniFile::writeKeepsPermissions()
 {
-    QVERIFY(writeBytes(path_, "[Program]\nPlayerlist=0\n"));
+    QVERIFY(writeBytes(m_path, "[Program]\nPlayerlist=0\n"));
     const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QVERIFY(QFile::setPermissions(path_, mode));
-    QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "1"));
-    QCOMPARE(readBytes(path_), QByteArray("[Program]\nPlayerlist=1\n"));
+    QVERIFY(QFile::setPermissions(m_path, mode));
+    QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
+    QCOMPARE(readBytes(m_path), QByteArray("[Program]\nPlayerlist=1\n"));
     // Owner, group and others; the "user" flags only repeat the owner's.
     const QFileDevice::Permissions ugo(0x7077);
-    QCOMPARE(QFile::permissions(path_) & ugo, mode);
+    QCOMPARE(QFile::permissions(m_path) & ugo, mode);
 }
 
 void TstIniFile::writeRefusedWhenNotWritable_data()
@@ -429,40 +429,40 @@ void TstIniFile::writeRefusedWhenNotWritable()
     QFETCH(QString, key);
 
     const QByteArray content("; keep me\r\n[Program]\r\nPlayerlist=0\r\n");
-    QVERIFY(writeBytes(path_, content));
-    handToOrdinaryUser(dir_->path());
-    handToOrdinaryUser(path_);
+    QVERIFY(writeBytes(m_path, content));
+    handToOrdinaryUser(m_dir->path());
+    handToOrdinaryUser(m_path);
     const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup;
     if (readOnlyFile)
-        QVERIFY(QFile::setPermissions(path_, readable));
+        QVERIFY(QFile::setPermissions(m_path, readable));
     if (readOnlyFolder)
-        QVERIFY(QFile::setPermissions(dir_->path(), readable | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+        QVERIFY(QFile::setPermissions(m_dir->path(), readable | QFileDevice::ExeOwner | QFileDevice::ExeUser));
 
-    const QString path = path_;
+    const QString path = m_path;
     QVERIFY(asOrdinaryUser([&] { return !WriteIniValue(path, "Program", key, "1"); }));
-    QCOMPARE(readBytes(path_), content);
-    QCOMPARE(entriesOf(dir_->path()), QStringList{"Config.ini"});
+    QCOMPARE(readBytes(m_path), content);
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Config.ini"});
     QVERIFY(asOrdinaryUser([&] { return ReadIniValue(path, "Program", "Playerlist") == "0"; }));
 
     // Once writable again, the same write goes through.
-    QVERIFY(QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                      | QFileDevice::ExeOwner));
-    QVERIFY(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(asOrdinaryUser([&] { return WriteIniValue(path, "Program", key, "1"); }));
-    QCOMPARE(ReadIniValue(path_, "Program", key), QString("1"));
+    QCOMPARE(ReadIniValue(m_path, "Program", key), QString("1"));
 }
 
 void TstIniFile::writeIntoFolderNamedLikeTheFile()
 {
-    QVERIFY(QDir(dir_->path()).mkdir("Config.ini"));
-    QVERIFY(writeBytes(path_ + "/inside.txt", "x"));
-    QVERIFY(!WriteIniValue(path_, "Program", "Playerlist", "1"));
-    QVERIFY(QFileInfo(path_).isDir());
-    QCOMPARE(entriesOf(path_), QStringList{"inside.txt"});
-    QCOMPARE(entriesOf(dir_->path()), QStringList{"Config.ini"});
+    QVERIFY(QDir(m_dir->path()).mkdir("Config.ini"));
+    QVERIFY(writeBytes(m_path + "/inside.txt", "x"));
+    QVERIFY(!WriteIniValue(m_path, "Program", "Playerlist", "1"));
+    QVERIFY(QFileInfo(m_path).isDir());
+    QCOMPARE(entriesOf(m_path), QStringList{"inside.txt"});
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Config.ini"});
 
-    QVERIFY(!WriteIniValue(dir_->filePath("missing/Config.ini"), "Program", "Playerlist", "1"));
-    QVERIFY(!QFileInfo::exists(dir_->filePath("missing")));
+    QVERIFY(!WriteIniValue(m_dir->filePath("missing/Config.ini"), "Program", "Playerlist", "1"));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath("missing")));
 }
 
 void TstIniFile::refusedWrites_data()
@@ -498,30 +498,30 @@ void TstIniFile::refusedWrites()
 
     // Refused without touching an existing file, and without creating one.
     const QByteArray content("[Program]\nOpenlist=/home\n");
-    QVERIFY(writeBytes(path_, content));
-    QVERIFY(!WriteIniValue(path_, section, key, value));
-    QCOMPARE(readBytes(path_), content);
-    QCOMPARE(ReadIniValue(path_, "Evil", "x"), QString());
+    QVERIFY(writeBytes(m_path, content));
+    QVERIFY(!WriteIniValue(m_path, section, key, value));
+    QCOMPARE(readBytes(m_path), content);
+    QCOMPARE(ReadIniValue(m_path, "Evil", "x"), QString());
     QVERIFY(!IniContentWithValue(content, section, key, value));
     // In a batch, one refused entry refuses them all.
-    QVERIFY(!WriteIniValues(path_, section, {{"Openlist", "/srv"}, {key, value}}));
-    QCOMPARE(readBytes(path_), content);
+    QVERIFY(!WriteIniValues(m_path, section, {{"Openlist", "/srv"}, {key, value}}));
+    QCOMPARE(readBytes(m_path), content);
 
-    QVERIFY(QFile::remove(path_));
-    QVERIFY(!WriteIniValue(path_, section, key, value));
-    QVERIFY(!QFileInfo::exists(path_));
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(!WriteIniValue(m_path, section, key, value));
+    QVERIFY(!QFileInfo::exists(m_path));
 }
 
 void TstIniFile::severalValuesAtOnce()
 {
-    QVERIFY(writeBytes(path_, "; kept\r\n[Notelist]\r\n1=/a.avi\r\n2=/b.avi\r\n[Program]\r\nfilter=*.avi\r\n"));
-    QVERIFY(WriteIniValues(path_, "notelist",
+    QVERIFY(writeBytes(m_path, "; kept\r\n[Notelist]\r\n1=/a.avi\r\n2=/b.avi\r\n[Program]\r\nfilter=*.avi\r\n"));
+    QVERIFY(WriteIniValues(m_path, "notelist",
                            {{"3", "/b.avi"}, {"2", "/a.avi"}, {"1", "/new.mp3"}, {"3", "/last wins.avi"}}));
-    QCOMPARE(readBytes(path_), QByteArray("; kept\r\n[Notelist]\r\n1=/new.mp3\r\n2=/a.avi\r\n3=/last wins.avi\r\n"
+    QCOMPARE(readBytes(m_path), QByteArray("; kept\r\n[Notelist]\r\n1=/new.mp3\r\n2=/a.avi\r\n3=/last wins.avi\r\n"
                                           "[Program]\r\nfilter=*.avi\r\n"));
-    QCOMPARE(ReadIniValues(path_, "Notelist", {"1", "2", "3", "4", "filter"}),
+    QCOMPARE(ReadIniValues(m_path, "Notelist", {"1", "2", "3", "4", "filter"}),
              QStringList({"/new.mp3", "/a.avi", "/last wins.avi", "", ""}));
-    QCOMPARE(ReadIniValues(dir_->filePath("absent.ini"), "Notelist", {"1", "2"}), QStringList({"", ""}));
+    QCOMPARE(ReadIniValues(m_dir->filePath("absent.ini"), "Notelist", {"1", "2"}), QStringList({"", ""}));
 }
 
 void TstIniFile::leftoversOfKilledWritesAreRemoved()
@@ -532,11 +532,11 @@ void TstIniFile::leftoversOfKilledWritesAreRemoved()
     const QStringList kept{"Config.ini.bak", "Config.ini.backup", "Config.ini.AbCdEf", "Config.ini.veko-AbCdE",
                            "Config.ini.veko-AbCdEfg", "Other.ini.veko-AbCdEf", "config.ini.veko-AbCdEf"};
     for (const QString &name : leftovers + kept)
-        QVERIFY(writeBytes(dir_->filePath(name), "[Program]\nPlayer"));
-    QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "1"));
+        QVERIFY(writeBytes(m_dir->filePath(name), "[Program]\nPlayer"));
+    QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
     QStringList expected = kept + QStringList{"Config.ini"};
     expected.sort();
-    QCOMPARE(entriesOf(dir_->path()), expected);
+    QCOMPARE(entriesOf(m_dir->path()), expected);
 }
 
 // A write that runs out of room (here: the file-size limit, as a full disk
@@ -544,23 +544,23 @@ void TstIniFile::leftoversOfKilledWritesAreRemoved()
 void TstIniFile::failedWriteKeepsTheFile()
 {
     const QByteArray original("; settings\r\n[Program]\r\nPlayerlist=1\r\n");
-    QVERIFY(writeBytes(path_, original));
+    QVERIFY(writeBytes(m_path, original));
     struct rlimit old;
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
     small.rlim_cur = 4096;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteIniValue(path_, "Program", "Openlist", QString(8192, QLatin1Char('x')));
+    const bool written = WriteIniValue(m_path, "Program", "Openlist", QString(8192, QLatin1Char('x')));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!written);
-    QFile f(path_);
+    QFile f(m_path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), original);
-    QCOMPARE(ReadIniValue(path_, "Program", "Playerlist"), QStringLiteral("1"));
+    QCOMPARE(ReadIniValue(m_path, "Program", "Playerlist"), QStringLiteral("1"));
     // No temporary file stays behind.
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.ini"});
 }
 
 void TstIniFile::largeFile()
@@ -575,29 +575,29 @@ void TstIniFile::largeFile()
                        + " ; padding padding padding padding\r\n";
     }
     content += "[Program]\r\nPlayerlist=0\r\nOpenlist=/home\r\n";
-    QVERIFY(writeBytes(path_, content));
+    QVERIFY(writeBytes(m_path, content));
 
-    QCOMPARE(ReadIniValue(path_, "Program", "Openlist"), QString("/home"));
-    QCOMPARE(ReadIniValue(path_, "Section7", "key3"), QString("value 703 ; padding padding padding padding"));
-    QCOMPARE(ReadIniValue(path_, "Program", "filter"), QString());
+    QCOMPARE(ReadIniValue(m_path, "Program", "Openlist"), QString("/home"));
+    QCOMPARE(ReadIniValue(m_path, "Section7", "key3"), QString("value 703 ; padding padding padding padding"));
+    QCOMPARE(ReadIniValue(m_path, "Program", "filter"), QString());
 
-    QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "1"));
+    QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
     QByteArray expected = content;
     expected[content.lastIndexOf("Playerlist=0") + 11] = '1';
-    QCOMPARE(readBytes(path_), expected);
+    QCOMPARE(readBytes(m_path), expected);
 
-    QVERIFY(WriteIniValue(path_, "Section0", "new", "v"));
-    QVERIFY(readBytes(path_).startsWith(content.first(content.indexOf("[Section1]")) + "new=v\r\n[Section1]"));
-    QCOMPARE(ReadIniValue(path_, "section0", "NEW"), QString("v"));
+    QVERIFY(WriteIniValue(m_path, "Section0", "new", "v"));
+    QVERIFY(readBytes(m_path).startsWith(content.first(content.indexOf("[Section1]")) + "new=v\r\n[Section1]"));
+    QCOMPARE(ReadIniValue(m_path, "section0", "NEW"), QString("v"));
 }
 
 void TstIniFile::longLineWithoutLineEnd()
 {
     QByteArray content = "[Program]\nfilter=" + QByteArray(10 * 1024 * 1024, 'x');
-    QVERIFY(writeBytes(path_, content));
-    QCOMPARE(ReadIniValue(path_, "Program", "filter"), QString(10 * 1024 * 1024, u'x'));
-    QVERIFY(WriteIniValue(path_, "Program", "Playerlist", "1"));
-    QCOMPARE(readBytes(path_), content + "\nPlayerlist=1\n");
+    QVERIFY(writeBytes(m_path, content));
+    QCOMPARE(ReadIniValue(m_path, "Program", "filter"), QString(10 * 1024 * 1024, u'x'));
+    QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
+    QCOMPARE(readBytes(m_path), content + "\nPlayerlist=1\n");
 }
 
 QTEST_GUILESS_MAIN(TstIniFile)

@@ -74,31 +74,31 @@ struct Line {
 class LineReader
 {
 public:
-    LineReader(const QByteArray &data, qsizetype start) : data_(data), pos_(start) {}
+    LineReader(const QByteArray &data, qsizetype start) : m_data(data), m_pos(start) {}
 
     bool next(Line &line)
     {
-        const qsizetype size = data_.size();
-        if (pos_ >= size)
+        const qsizetype size = m_data.size();
+        if (m_pos >= size)
             return false;
-        line.begin = pos_;
-        const void *lf = std::memchr(data_.constData() + pos_, '\n', size_t(size - pos_));
+        line.begin = m_pos;
+        const void *lf = std::memchr(m_data.constData() + m_pos, '\n', size_t(size - m_pos));
         if (lf) {
-            line.end = static_cast<const char *>(lf) - data_.constData();
+            line.end = static_cast<const char *>(lf) - m_data.constData();
             line.next = line.end + 1;
         } else {
             line.end = size;
             line.next = size;
         }
-        if (line.end > line.begin && data_[line.end - 1] == '\r')
+        if (line.end > line.begin && m_data[line.end - 1] == '\r')
             --line.end;
-        pos_ = line.next;
+        m_pos = line.next;
         return true;
     }
 
 private:
-    const QByteArray &data_;
-    qsizetype pos_;
+    const QByteArray &m_data;
+    qsizetype m_pos;
 };
 
 // Names and values in the file's encoding: UTF-8 or GB18030. Every piece is
@@ -109,22 +109,22 @@ class TextCodec
 {
 public:
     explicit TextCodec(bool utf8)
-        : utf8_(utf8),
-          decoder_(utf8 ? QStringDecoder(QStringConverter::Utf8, DecoderFlags)
+        : m_utf8(utf8),
+          m_decoder(utf8 ? QStringDecoder(QStringConverter::Utf8, DecoderFlags)
                         : QStringDecoder("GB18030", DecoderFlags))
     {
     }
 
     QString decode(QByteArrayView bytes)
     {
-        if (utf8_)
-            return decoder_.decode(bytes);
+        if (m_utf8)
+            return m_decoder.decode(bytes);
         // The GB18030 decoder drops a sequence cut short at the end of its
         // input; a line end after it (never part of a sequence) makes it show
         // up as a replacement character instead.
         QByteArray terminated(bytes.data(), bytes.size());
         terminated.append('\n');
-        QString text = decoder_.decode(terminated);
+        QString text = m_decoder.decode(terminated);
         if (text.endsWith(u'\n'))
             text.chop(1);
         return text;
@@ -132,20 +132,20 @@ public:
 
     QByteArray encode(const QString &text)
     {
-        if (utf8_)
+        if (m_utf8)
             return text.toUtf8();
-        if (!encoder_)
-            encoder_ = std::make_unique<QStringEncoder>("GB18030", QStringEncoder::Flag::Stateless);
-        return encoder_->encode(text);
+        if (!m_encoder)
+            m_encoder = std::make_unique<QStringEncoder>("GB18030", QStringEncoder::Flag::Stateless);
+        return m_encoder->encode(text);
     }
 
 private:
     static constexpr QStringDecoder::Flags DecoderFlags =
         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
-    bool utf8_;
-    QStringDecoder decoder_;
-    std::unique_ptr<QStringEncoder> encoder_;
+    bool m_utf8;
+    QStringDecoder m_decoder;
+    std::unique_ptr<QStringEncoder> m_encoder;
 };
 
 // One section or key name to look for. Plain ASCII on both sides (the common
@@ -153,34 +153,34 @@ private:
 class NameMatcher
 {
 public:
-    explicit NameMatcher(const QString &name) : name_(name)
+    explicit NameMatcher(const QString &name) : m_name(name)
     {
-        ascii_ = true;
+        m_ascii = true;
         for (QChar c : name) {
             if (c.unicode() >= 0x80) {
-                ascii_ = false;
+                m_ascii = false;
                 break;
             }
         }
-        if (ascii_)
-            asciiLower_ = name.toLatin1().toLower();
+        if (m_ascii)
+            m_asciiLower = name.toLatin1().toLower();
     }
 
     bool matches(QByteArrayView bytes, TextCodec &codec) const
     {
-        if (ascii_ && isAscii(bytes)) {
-            if (bytes.size() != asciiLower_.size())
+        if (m_ascii && isAscii(bytes)) {
+            if (bytes.size() != m_asciiLower.size())
                 return false;
             for (qsizetype i = 0; i < bytes.size(); ++i) {
                 char c = bytes[i];
                 if (c >= 'A' && c <= 'Z')
                     c = char(c - 'A' + 'a');
-                if (c != asciiLower_[i])
+                if (c != m_asciiLower[i])
                     return false;
             }
             return true;
         }
-        return codec.decode(bytes).compare(name_, Qt::CaseInsensitive) == 0;
+        return codec.decode(bytes).compare(m_name, Qt::CaseInsensitive) == 0;
     }
 
 private:
@@ -193,9 +193,9 @@ private:
         return true;
     }
 
-    QString name_;
-    bool ascii_ = false;
-    QByteArray asciiLower_;
+    QString m_name;
+    bool m_ascii = false;
+    QByteArray m_asciiLower;
 };
 
 qsizetype contentStart(const QByteArray &data)
@@ -343,6 +343,9 @@ void removeLeftovers(const QString &file)
 
 // Writes data beside the file, makes it durable, then renames it over the
 // file: a reader sees the old file or the new one, never a part of either.
+// QSaveFile does the same, but where the file system has no unnamed temporary
+// files its own temporary carries an undocumented name, which the next write
+// could not recognise and remove after a crash; so the temporary is ours.
 bool replaceAtomically(const QString &file, const QByteArray &data)
 {
     const QFileInfo target(file);

@@ -15,27 +15,27 @@ class BitSink {
 public:
     void put(int code, int width)
     {
-        buffer_ |= uint32_t(code) << bits_;
-        bits_ += width;
-        while (bits_ >= 8) {
-            out_.append(char(buffer_ & 0xff));
-            buffer_ >>= 8;
-            bits_ -= 8;
+        m_buffer |= uint32_t(code) << m_bits;
+        m_bits += width;
+        while (m_bits >= 8) {
+            m_out.append(char(m_buffer & 0xff));
+            m_buffer >>= 8;
+            m_bits -= 8;
         }
     }
     QByteArray finish()
     {
-        if (bits_ > 0)
-            out_.append(char(buffer_ & 0xff));
-        buffer_ = 0;
-        bits_ = 0;
-        return out_;
+        if (m_bits > 0)
+            m_out.append(char(m_buffer & 0xff));
+        m_buffer = 0;
+        m_bits = 0;
+        return m_out;
     }
 
 private:
-    QByteArray out_;
-    uint32_t buffer_ = 0;
-    int bits_ = 0;
+    QByteArray m_out;
+    uint32_t m_buffer = 0;
+    int m_bits = 0;
 };
 
 } // namespace
