@@ -12,6 +12,7 @@
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
 #include "TestHttpServer.h"
+#include "ThrottledWav.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "status/StateReporting.h"
@@ -55,17 +56,12 @@ void TestNetworkPlayback::initTestCase()
 
 void TestNetworkPlayback::throttledStreamShowsBufferingProgress()
 {
-    // 192000 bytes of sound per second, delivered at 80000 bytes per second:
-    // the engine starts after its first look at the stream and soon runs dry.
-    MediaFixtures::WavSpec spec;
-    spec.sampleRate = 48000;
-    spec.channels = 2;
-    spec.seconds = 4;
-    m_server.serveThrottled(QStringLiteral("/slow.wav"), MediaFixtures::wav(spec), 80000, "audio/wav");
+    // The stream comes slower than its sound: the engine starts, runs dry
+    // and buffers.
+    const QString url = serveThrottledWav(m_server, QStringLiteral("/slow.wav"));
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
     StatusRecorder rec(w);
-    const QString url = m_server.url(QStringLiteral("/slow.wav"));
     OpenMedia(url);
     QCOMPARE(w->播放器->URL(), url);
     QVERIFY(rec.waitForPlayState(wmppsBuffering, kEndTimeout));
