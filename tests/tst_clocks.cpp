@@ -96,7 +96,7 @@ void TestClocks::clearPlayingNoticeEmptiesLabelOnce()
     StartPlayClock();
     QVERIFY(w->播放时钟->isActive());
     // The real clock fires after its 5000 ms and stops itself.
-    QVERIFY(waitUntil([&] { return w->标签_状态->text().isEmpty(); }, 8000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->标签_状态->text(), QString(), 8000);
     QVERIFY(!w->播放时钟->isActive());
     // No further tick: a new text stays.
     w->标签_状态->setText(QStringLiteral(" 播放暂停"));

@@ -73,7 +73,7 @@ void TestNetworkPlayback::throttledStreamShowsBufferingProgress()
         QCOMPARE(buffering->status, QStringLiteral(" 正在缓冲 "));
 
     // The clock's ticks show the progress figures.
-    QVERIFY(waitUntil([&] { return !rec.of(StatusRecord::BufferingTick).isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.of(StatusRecord::BufferingTick).isEmpty(), 5000);
     const StatusRecord tick = rec.of(StatusRecord::BufferingTick).constFirst();
     const QRegularExpressionMatch m = kBufferingCaption.match(tick.status);
     QVERIFY2(m.hasMatch(), qPrintable(tick.status));
@@ -94,7 +94,7 @@ void TestNetworkPlayback::throttledStreamShowsBufferingProgress()
         }
         return false;
     };
-    QVERIFY(waitUntil(playingAfterBuffering, kEndTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(playingAfterBuffering(), kEndTimeout);
     QCOMPARE(w->播放器->playState(), int(wmppsPlaying));
     QVERIFY(!w->缓冲时钟->isActive());
     QVERIFY(w->实时时钟->isActive());
@@ -131,12 +131,11 @@ void TestNetworkPlayback::brokenConnectionEndsAndProgramGoesOn()
     OpenMedia(url);
 
     // It comes to rest in a state that is neither playing nor ended.
-    QVERIFY(waitUntil(
-        [&] {
-            const int s = w->播放器->playState();
-            return s == wmppsStopped || s == wmppsReady;
-        },
-        kEndTimeout));
+    const auto atRest = [&] {
+        const int s = w->播放器->playState();
+        return s == wmppsStopped || s == wmppsReady;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(atRest(), qPrintable(QString::number(w->播放器->playState())), kEndTimeout);
     QTest::qWait(500);
     const int rest = w->播放器->playState();
     QVERIFY(rest == wmppsStopped || rest == wmppsReady);
@@ -202,7 +201,7 @@ void TestNetworkPlayback::mediaWithoutDurationDisablesSlider()
     QCOMPARE(play->status, QStringLiteral(" 正在播放"));
 
     // The time label moves; the slider stays where it was put.
-    QVERIFY(waitUntil([&] { return rec.of(StatusRecord::RealTimeTick).size() >= 3; }, 6000));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.of(StatusRecord::RealTimeTick).size() >= 3, 6000);
     QStringList times;
     for (const StatusRecord &r : rec.of(StatusRecord::RealTimeTick)) {
         if (!times.contains(r.time))
@@ -213,7 +212,7 @@ void TestNetworkPlayback::mediaWithoutDurationDisablesSlider()
     }
     QVERIFY(times.size() >= 2);
     // And the status line empties five seconds after playing began.
-    QVERIFY(waitUntil([&] { return !rec.of(StatusRecord::PlayTick).isEmpty(); }, 6000));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.of(StatusRecord::PlayTick).isEmpty(), 6000);
     QCOMPARE(w->标签_状态->text(), QString());
     ClickStop();
 }
