@@ -40,21 +40,35 @@ QString wavFile(const QTemporaryDir &dir, const QString &name, double seconds, i
     return MediaFixtures::writeWav(path, spec) ? path : QString();
 }
 
-// The program, started, playing a WAV of the given length from its start;
-// the recorder has seen everything from the open on.
+// The program and the WAV files it plays; its recorder has seen everything
+// from the start on.
 struct PlayingProgram {
     QTemporaryDir media;
     ProgramFixture fixture;
     MainWindow *w = nullptr;
     std::unique_ptr<StatusRecorder> rec;
 
-    bool play(double seconds)
+    MainWindow *start()
     {
-        const QString clip = wavFile(media, QStringLiteral("clip.wav"), seconds);
         w = fixture.start();
         rec = std::make_unique<StatusRecorder>(w);
+        return w;
+    }
+    // A WAV of that length opened through the program, as the user's choice
+    // does; false when it cannot be written.
+    bool open(const QString &name, double seconds, int channels = 1)
+    {
+        const QString clip = wavFile(media, name, seconds, channels);
+        if (clip.isEmpty())
+            return false;
         OpenMedia(clip);
-        return !clip.isEmpty() && rec->waitForPlayState(wmppsPlaying, kOpenTimeout);
+        return true;
+    }
+    // Started and playing a WAV of that length from its start.
+    bool play(double seconds)
+    {
+        start();
+        return open(QStringLiteral("clip.wav"), seconds) && rec->waitForPlayState(wmppsPlaying, kOpenTimeout);
     }
 };
 
@@ -110,15 +124,12 @@ private slots:
 
 void TestPlayback::localFilePlaysToItsEnd()
 {
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("clip.wav"), 3.5);
-    QVERIFY(!clip.isEmpty());
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
+    PlayingProgram p;
+    MainWindow *w = p.start();
+    StatusRecorder &rec = *p.rec;
     w->标签_时间->setText(QStringLiteral("old"));
 
-    OpenMedia(clip);
+    QVERIFY(p.open(QStringLiteral("clip.wav"), 3.5));
     QVERIFY2(rec.waitForPlayState(wmppsStopped, kOpenTimeout + 10000), qPrintable(dump(rec)));
     const QString log = dump(rec);
 
@@ -324,7 +335,6 @@ void TestPlayback::pressesAtBothEndsPlayOn()
     QVERIFY(p.play(60));
     MainWindow *w = p.w;
     StatusRecorder &rec = *p.rec;
-    const QString next = wavFile(p.media, QStringLiteral("next.wav"), 2);
     QSlider *slider = w->进度滑块条;
 
     // Forward first, so that the press at the left end has somewhere to go back from.
@@ -349,7 +359,7 @@ void TestPlayback::pressesAtBothEndsPlayOn()
 
     // The program goes on: the next file plays.
     rec.clear();
-    OpenMedia(next);
+    QVERIFY(p.open(QStringLiteral("next.wav"), 2));
     QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
     QCOMPARE(w->进度滑块条->maximum(), 2);
     QVERIFY(rec.waitForPlayState(wmppsStopped, 10000));
@@ -372,16 +382,13 @@ void TestPlayback::balanceSliderPansChannels()
     QFETCH(int, position);
     QFETCH(double, leftDb);
     QFETCH(double, rightDb);
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("stereo.wav"), 6, 2);
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
+    PlayingProgram p;
+    MainWindow *w = p.start();
     // A level meter after the player's own balance filter.
     MediaPlayerEngineAccess::setExtraAudioFilter(*w->播放器,
                                                  QStringLiteral("@meter:lavfi=[astats=metadata=1:reset=1]"));
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    QVERIFY(p.open(QStringLiteral("stereo.wav"), 6, 2));
+    QVERIFY(p.rec->waitForPlayState(wmppsPlaying, kOpenTimeout));
 
     w->滑块条_声道->setValue(position);
     QCOMPARE(State.PlayerSettings->balance(), (position - 10) * 10);
