@@ -10,9 +10,9 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     // The path of name in the folder (the file need not exist).
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    // A sine tone (MediaFixtures::WavSpec's defaults otherwise).
+    // A sine tone, as MediaFixtures writes it by default.
     QString wav(const QString &name, double seconds, int channels = 1);
-    // Coloured bars (MediaFixtures::Y4mSpec's defaults otherwise).
+    // Coloured bars, as MediaFixtures writes them by default.
     QString y4m(const QString &name, double seconds);
 
 private:
