@@ -52,7 +52,7 @@ void showAbout(MainWindow *w, Seen *seen, const std::function<void(AboutWindow *
             if (QMovie *movie = box->movie()) {
                 seen->frames = movie->frameCount();
                 const int first = movie->currentFrameNumber();
-                seen->animated = waitUntil([&] { return movie->currentFrameNumber() != first; }, 3000);
+                seen->animated = QTest::qWaitFor([&] { return movie->currentFrameNumber() != first; }, 3000);
             }
         }
         if (during)
@@ -119,7 +119,7 @@ void TestAbout::playbackGoesOnWhileOpen()
     QVERIFY(MediaFixtures::writeWav(track, spec));
     MainWindow *w = fixture.start();
     StartPlayback(track);
-    QVERIFY(waitUntil([&] { return w->播放器->playState() == wmppsPlaying; }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
 
     double startPosition = -1;
     double endPosition = -1;
@@ -129,8 +129,9 @@ void TestAbout::playbackGoesOnWhileOpen()
     showAbout(w, &seen, [&](AboutWindow *) {
         startPosition = State.PlayerControls->currentPosition();
         timeAtOpen = w->标签_时间->text();
-        timeMoved = waitUntil([&] { return w->标签_时间->text() != timeAtOpen; }, 3000);
-        waitUntil([&] { return State.PlayerControls->currentPosition() > startPosition + 1.5; }, 5000);
+        timeMoved = QTest::qWaitFor([&] { return w->标签_时间->text() != timeAtOpen; }, 3000);
+        // (Checked below, with the positions.)
+        (void)QTest::qWaitFor([&] { return State.PlayerControls->currentPosition() > startPosition + 1.5; }, 5000);
         endPosition = State.PlayerControls->currentPosition();
     });
     QVERIFY2(endPosition > startPosition + 1.5, qPrintable(QStringLiteral("%1 -> %2").arg(startPosition).arg(endPosition)));

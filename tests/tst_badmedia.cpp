@@ -170,7 +170,7 @@ bool playFromPlaylist(MainWindow *w, const QUrl &url)
 {
     QTreeWidget *list = w->超级列表框1;
     const int before = list->topLevelItemCount();
-    if (!dropOnWindow(w, {url}) || !waitUntil([&] { return list->topLevelItemCount() == before + 1; }))
+    if (!dropOnWindow(w, {url}) || !QTest::qWaitFor([&] { return list->topLevelItemCount() == before + 1; }))
         return false;
     const QPoint at = list->visualItemRect(list->topLevelItem(before)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -300,7 +300,7 @@ void TestBadMedia::throughTheProgram()
 
     if (given) {
         QCOMPARE(w->播放器->URL(), bad.path);
-        QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.settled(), qPrintable(watch.trace()), kSettleTimeout);
         QTest::qWait(300); // anything late would show now
     } else {
         QCOMPARE(w->播放器->URL(), QString());
@@ -312,8 +312,7 @@ void TestBadMedia::throughTheProgram()
     } else if (given && isEmptyMedia(kind)) {
         // Media of no length is a valid, empty media: it may play its
         // nothing, and then it has ended; it never stays playing.
-        QVERIFY2(waitUntil([&] { return w->播放器->playState() != wmppsPlaying; }, kSettleTimeout),
-                 qPrintable(watch.trace()));
+        QTRY_VERIFY2_WITH_TIMEOUT(w->播放器->playState() != wmppsPlaying, qPrintable(watch.trace()), kSettleTimeout);
         if (sawPlaying(watch))
             QVERIFY2(watch.play().contains(wmppsMediaEnded), qPrintable(watch.trace()));
     } else {
@@ -334,7 +333,7 @@ void TestBadMedia::throughTheProgram()
     else
         QVERIFY(playFromPlaylist(w, QUrl::fromLocalFile(good)));
     QCOMPARE(w->播放器->URL(), good);
-    QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(watch.play().contains(wmppsPlaying), qPrintable(watch.trace()), kSettleTimeout);
     QVERIFY(watch.statuses().contains(kPlayingStatus));
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));
@@ -360,12 +359,11 @@ void TestBadMedia::throughTheComponent()
     PlayLog watch(&player);
     player.setURL(bad.path);
     player.controls()->play();
-    QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(watch.settled(), qPrintable(watch.trace()), kSettleTimeout);
     QTest::qWait(300);
     const bool mayPlay = kind == QLatin1String("folder with media") || isEmptyMedia(kind); // see throughTheProgram
     if (isEmptyMedia(kind)) {
-        QVERIFY2(waitUntil([&] { return player.playState() != wmppsPlaying; }, kSettleTimeout),
-                 qPrintable(watch.trace()));
+        QTRY_VERIFY2_WITH_TIMEOUT(player.playState() != wmppsPlaying, qPrintable(watch.trace()), kSettleTimeout);
         if (sawPlaying(watch))
             QVERIFY2(watch.play().contains(wmppsMediaEnded), qPrintable(watch.trace()));
     }
@@ -378,7 +376,7 @@ void TestBadMedia::throughTheComponent()
     // Asked again, it answers the same way.
     watch.clear();
     player.controls()->play();
-    QVERIFY2(waitUntil([&] { return watch.settled(); }, kSettleTimeout), qPrintable(watch.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(watch.settled(), qPrintable(watch.trace()), kSettleTimeout);
     if (!mayPlay)
         QVERIFY2(!sawPlaying(watch), qPrintable(watch.trace()));
 
@@ -387,7 +385,7 @@ void TestBadMedia::throughTheComponent()
     watch.clear();
     player.setURL(good);
     player.controls()->play();
-    QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(watch.play().contains(wmppsPlaying), qPrintable(watch.trace()), kSettleTimeout);
     player.controls()->stop();
     QCOMPARE(player.playState(), int(wmppsStopped));
 }
@@ -420,7 +418,7 @@ void TestBadMedia::playableDespiteItsName()
     OpenMedia(path);
     QVERIFY(!modalIsOpen());
     QCOMPARE(w->播放器->URL(), path);
-    QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(watch.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(watch.play().contains(wmppsPlaying), qPrintable(watch.trace()), kSettleTimeout);
     QVERIFY(watch.statuses().contains(kPlayingStatus));
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));

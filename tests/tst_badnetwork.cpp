@@ -392,7 +392,7 @@ void TestBadNetwork::throughTheProgram()
         first.start();
         OpenMedia(local);
         qInfo("first media given (the engine is made): %lld ms", first.elapsed());
-        QVERIFY(waitUntil([&] { return warm.play().contains(wmppsPlaying); }, kSettleTimeout));
+        QTRY_VERIFY_WITH_TIMEOUT(warm.play().contains(wmppsPlaying), kSettleTimeout);
         QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     }
 
@@ -443,7 +443,7 @@ void TestBadNetwork::throughTheProgram()
     // The program goes on working: a good stream plays.
     log.clear();
     OpenMedia(m_server.url(QStringLiteral("/good.wav")));
-    QVERIFY2(waitUntil([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.play().contains(wmppsPlaying), qPrintable(log.trace()), kSettleTimeout);
     QCOMPARE(w->播放器->URL(), m_server.url(QStringLiteral("/good.wav")));
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));
@@ -464,7 +464,7 @@ void TestBadNetwork::throughTheComponent()
     PlayLog log(&player);
     // The engine is made with the first media: give it one first.
     player.setURL(m_server.url(QStringLiteral("/good.wav")));
-    QVERIFY(waitUntil([&] { return player.playState() == wmppsReady; }, kSettleTimeout));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsReady), kSettleTimeout);
 
     qint64 gapMs = 0;
     qint64 stopMs = 0;
@@ -500,7 +500,7 @@ void TestBadNetwork::throughTheComponent()
     log.clear();
     player.setURL(m_server.url(QStringLiteral("/good.wav")));
     player.controls()->play();
-    QVERIFY2(waitUntil([&] { return log.play().contains(wmppsPlaying); }, kSettleTimeout), qPrintable(log.trace()));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.play().contains(wmppsPlaying), qPrintable(log.trace()), kSettleTimeout);
     player.controls()->stop();
 }
 
@@ -522,7 +522,7 @@ void TestBadNetwork::closingWhileTheServerStalls()
     Answer answer;
     const QString url = serveKind(m_server, kind, &answer);
     OpenMedia(url);
-    QVERIFY(waitUntil([&] { return m_server.requestCount(QUrl(url).path()) >= 1; }, kSettleTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(QUrl(url).path()) >= 1, kSettleTimeout);
     QTest::qWait(300);
     QCOMPARE(w->播放器->playState(), int(wmppsTransitioning));
 

@@ -86,7 +86,7 @@ bool playsAFile(ProgramFixture &f, MainWindow *w, const QString &name)
     if (!QFileInfo::exists(path) && !MediaFixtures::writeWav(path, spec))
         return false;
     OpenMedia(path);
-    const bool playing = waitUntil([&] { return w->播放器->playState() == wmppsPlaying; }, kPlayTimeout);
+    const bool playing = QTest::qWaitFor([&] { return w->播放器->playState() == wmppsPlaying; }, kPlayTimeout);
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     return playing && w->播放器->URL() == path;
 }
@@ -247,7 +247,7 @@ void TestBadSettings::readOnlyConfig()
     QVERIFY(!panelShown(w));
     QCOMPARE(State.PlaylistPanelShown, 0);
     OpenMedia(path);
-    QVERIFY(waitUntil([&] { return w->播放器->playState() == wmppsPlaying; }, kPlayTimeout));
+    QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), kPlayTimeout);
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->历史[0]->text(), QStringLiteral("1. kept.wav"));
     QCOMPARE(f.readConfig(), content);

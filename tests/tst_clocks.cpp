@@ -96,7 +96,7 @@ void TestClocks::clearPlayingNoticeEmptiesLabelOnce()
     StartPlayClock();
     QVERIFY(w->播放时钟->isActive());
     // The real clock fires after its 5000 ms and stops itself.
-    QVERIFY(waitUntil([&] { return w->标签_状态->text().isEmpty(); }, 8000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->标签_状态->text(), QString(), 8000);
     QVERIFY(!w->播放时钟->isActive());
     // No further tick: a new text stays.
     w->标签_状态->setText(QStringLiteral(" 播放暂停"));
@@ -152,27 +152,39 @@ void TestClocks::playPositionWithoutMedia()
     QCOMPARE(w->进度滑块条->value(), 7);
 }
 
-void TestClocks::seekTarget_data()
+namespace {
+
+// Presses on the position slider, 440 pixels wide (half 220, divisor 425)
+// with maximum 300: the second each seeks to, and the position the slider
+// then shows (kept inside its range: -5 shows as 0, 303 as 300).
+void addPressRows()
 {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("target");
-    // Width 440: half 220, divisor 425; maximum 300.
-    QTest::newRow("x=100") << 100 << 440 << 300 << 65;
-    QTest::newRow("x=219") << 219 << 440 << 300 << 149;
-    QTest::newRow("x=220 (half)") << 220 << 440 << 300 << 155;
-    QTest::newRow("x=221") << 221 << 440 << 300 << 156;
-    QTest::newRow("x=300") << 300 << 440 << 300 << 211;
-    QTest::newRow("x=0") << 0 << 440 << 300 << -5;
-    QTest::newRow("x=430") << 430 << 440 << 300 << 303;
+    QTest::addColumn<int>("position");
+    QTest::newRow("x=100") << 100 << 440 << 300 << 65 << 65;
+    QTest::newRow("x=219") << 219 << 440 << 300 << 149 << 149;
+    QTest::newRow("x=220 (half)") << 220 << 440 << 300 << 155 << 155;
+    QTest::newRow("x=221") << 221 << 440 << 300 << 156 << 156;
+    QTest::newRow("x=300") << 300 << 440 << 300 << 211 << 211;
+    QTest::newRow("x=0") << 0 << 440 << 300 << -5 << 0;
+    QTest::newRow("x=430") << 430 << 440 << 300 << 303 << 300;
+}
+
+} // namespace
+
+void TestClocks::seekTarget_data()
+{
+    addPressRows();
     // Odd width: half is truncated (441 / 2 = 220).
-    QTest::newRow("odd width, x=220") << 220 << 441 << 426 << 220;
-    QTest::newRow("odd width, x=219") << 219 << 441 << 426 << 214;
+    QTest::newRow("odd width, x=220") << 220 << 441 << 426 << 220 << 220;
+    QTest::newRow("odd width, x=219") << 219 << 441 << 426 << 214 << 214;
     // Maximum 10 of media without duration, maximum 100 of the Ready state.
-    QTest::newRow("max 100, x=425") << 425 << 440 << 100 << 100;
-    QTest::newRow("max 0") << 300 << 440 << 0 << 0;
-    QTest::newRow("max 0, left") << 10 << 440 << 0 << -5;
+    QTest::newRow("max 100, x=425") << 425 << 440 << 100 << 100 << 100;
+    QTest::newRow("max 0") << 300 << 440 << 0 << 0 << 0;
+    QTest::newRow("max 0, left") << 10 << 440 << 0 << -5 << 0;
 }
 
 void TestClocks::seekTarget()
@@ -188,27 +200,20 @@ void TestClocks::seekTarget()
 
 void TestClocks::pressOnSliderSetsPosition_data()
 {
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("position");
-    QTest::newRow("x=100") << 100 << 65;
-    QTest::newRow("x=219") << 219 << 149;
-    QTest::newRow("x=220") << 220 << 155;
-    QTest::newRow("x=221") << 221 << 156;
-    QTest::newRow("x=300") << 300 << 211;
-    // The slider keeps its position inside its range: -5 shows as 0, 303 as 300.
-    QTest::newRow("x=0") << 0 << 0;
-    QTest::newRow("x=430") << 430 << 300;
+    addPressRows();
 }
 
 void TestClocks::pressOnSliderSetsPosition()
 {
     QFETCH(int, x);
+    QFETCH(int, width);
+    QFETCH(int, maximum);
     QFETCH(int, position);
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
     QSlider *slider = w->进度滑块条;
-    slider->resize(440, slider->height());
-    slider->setMaximum(300);
+    slider->resize(width, slider->height());
+    slider->setMaximum(maximum);
     slider->setValue(40);
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
     QCOMPARE(slider->value(), position);

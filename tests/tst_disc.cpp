@@ -142,9 +142,10 @@ void TestDisc::followsTheDriveTest()
     QVERIFY(drive->log.lastPlaylist.expired());
 
     if (plays) {
-        QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
         const double start = State.PlayerControls->currentPosition();
-        QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() > start + 0.3; }, 10000));
+        QTRY_VERIFY2_WITH_TIMEOUT(State.PlayerControls->currentPosition() > start + 0.3,
+                                  qPrintable(QString::number(State.PlayerControls->currentPosition())), 10000);
     } else {
         QTest::qWait(300);
         QVERIFY(!playing(w));
@@ -202,14 +203,14 @@ void TestDisc::stopsOtherMediaFirst()
     const QString track = writeTrack(fixture, QStringLiteral("disc.wav"));
     MainWindow *w = fixture.start();
     StartPlayback(other);
-    QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
     auto drive = std::make_shared<ScriptedDrive>(QList<bool>{false, false}, QStringList{track}, w->播放器);
     giveDrives(w, std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{drive}));
 
     ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
     QCOMPARE(drive->log.playlists, 1);
     QCOMPARE(drive->log.playStateAtPlaylist, int(wmppsStopped));
-    QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
     // The disc's track plays now, from its start, not the 20-second file.
     QVERIFY(State.PlayerControls->currentPosition() < 2.5);
     QVERIFY(!w->播放器->currentMedia()->getItemInfo(QStringLiteral("Duration")).startsWith(QStringLiteral("20")));
@@ -234,7 +235,7 @@ void TestDisc::keepsVolumeBalanceHistoryAndMedia()
     auto drive = std::make_shared<ScriptedDrive>(QList<bool>{false, false}, QStringList{track}, w->播放器);
     giveDrives(w, std::make_shared<ScriptedCollection>(QList<std::shared_ptr<ScriptedDrive>>{drive}));
     ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
-    QVERIFY(waitUntil([&] { return playing(w); }, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
 
     QCOMPARE(w->滑块条_音量->value(), 3);
     QCOMPARE(w->滑块条_声道->value(), 15);

@@ -299,6 +299,7 @@ void TestMainWindow::shortcutsWorkAnywhere()
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     w->进度滑块条->setFocus();
+    QTRY_VERIFY(w->进度滑块条->hasFocus());
     QSignalSpy spy(w->menuItem(QStringLiteral("播放文件")), &QAction::triggered);
     // The dialog that Ctrl+O opens is closed as soon as it shows.
     ModalAnswer dialog(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")),

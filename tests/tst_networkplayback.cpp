@@ -12,6 +12,7 @@
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
 #include "TestHttpServer.h"
+#include "ThrottledWav.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "status/StateReporting.h"
@@ -55,17 +56,12 @@ void TestNetworkPlayback::initTestCase()
 
 void TestNetworkPlayback::throttledStreamShowsBufferingProgress()
 {
-    // 192000 bytes of sound per second, delivered at 80000 bytes per second:
-    // the engine starts after its first look at the stream and soon runs dry.
-    MediaFixtures::WavSpec spec;
-    spec.sampleRate = 48000;
-    spec.channels = 2;
-    spec.seconds = 4;
-    m_server.serveThrottled(QStringLiteral("/slow.wav"), MediaFixtures::wav(spec), 80000, "audio/wav");
+    // The stream comes slower than its sound: the engine starts, runs dry
+    // and buffers.
+    const QString url = serveThrottledWav(m_server, QStringLiteral("/slow.wav"));
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
     StatusRecorder rec(w);
-    const QString url = m_server.url(QStringLiteral("/slow.wav"));
     OpenMedia(url);
     QCOMPARE(w->播放器->URL(), url);
     QVERIFY(rec.waitForPlayState(wmppsBuffering, kEndTimeout));
@@ -77,7 +73,7 @@ void TestNetworkPlayback::throttledStreamShowsBufferingProgress()
         QCOMPARE(buffering->status, QStringLiteral(" 正在缓冲 "));
 
     // The clock's ticks show the progress figures.
-    QVERIFY(waitUntil([&] { return !rec.of(StatusRecord::BufferingTick).isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.of(StatusRecord::BufferingTick).isEmpty(), 5000);
     const StatusRecord tick = rec.of(StatusRecord::BufferingTick).constFirst();
     const QRegularExpressionMatch m = kBufferingCaption.match(tick.status);
     QVERIFY2(m.hasMatch(), qPrintable(tick.status));
@@ -98,7 +94,7 @@ void TestNetworkPlayback::throttledStreamShowsBufferingProgress()
         }
         return false;
     };
-    QVERIFY(waitUntil(playingAfterBuffering, kEndTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(playingAfterBuffering(), kEndTimeout);
     QCOMPARE(w->播放器->playState(), int(wmppsPlaying));
     QVERIFY(!w->缓冲时钟->isActive());
     QVERIFY(w->实时时钟->isActive());
@@ -135,12 +131,11 @@ void TestNetworkPlayback::brokenConnectionEndsAndProgramGoesOn()
     OpenMedia(url);
 
     // It comes to rest in a state that is neither playing nor ended.
-    QVERIFY(waitUntil(
-        [&] {
-            const int s = w->播放器->playState();
-            return s == wmppsStopped || s == wmppsReady;
-        },
-        kEndTimeout));
+    const auto atRest = [&] {
+        const int s = w->播放器->playState();
+        return s == wmppsStopped || s == wmppsReady;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(atRest(), qPrintable(QString::number(w->播放器->playState())), kEndTimeout);
     QTest::qWait(500);
     const int rest = w->播放器->playState();
     QVERIFY(rest == wmppsStopped || rest == wmppsReady);
@@ -206,7 +201,7 @@ void TestNetworkPlayback::mediaWithoutDurationDisablesSlider()
     QCOMPARE(play->status, QStringLiteral(" 正在播放"));
 
     // The time label moves; the slider stays where it was put.
-    QVERIFY(waitUntil([&] { return rec.of(StatusRecord::RealTimeTick).size() >= 3; }, 6000));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.of(StatusRecord::RealTimeTick).size() >= 3, 6000);
     QStringList times;
     for (const StatusRecord &r : rec.of(StatusRecord::RealTimeTick)) {
         if (!times.contains(r.time))
@@ -217,7 +212,7 @@ void TestNetworkPlayback::mediaWithoutDurationDisablesSlider()
     }
     QVERIFY(times.size() >= 2);
     // And the status line empties five seconds after playing began.
-    QVERIFY(waitUntil([&] { return !rec.of(StatusRecord::PlayTick).isEmpty(); }, 6000));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.of(StatusRecord::PlayTick).isEmpty(), 6000);
     QCOMPARE(w->标签_状态->text(), QString());
     ClickStop();
 }

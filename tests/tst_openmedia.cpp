@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
@@ -81,10 +80,7 @@ void verifyAudioSlidersReset(MainWindow *w)
 void typeAndConfirm(QWidget *dialogWidget, const QString &file)
 {
     auto *dialog = static_cast<QFileDialog *>(dialogWidget);
-    if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        edit->setText(file);
-    static_cast<QDialog *>(dialog)->accept();
-    if (dialog->isVisible())
+    if (!typeIntoFileDialog(dialog, file) || dialog->isVisible())
         dialog->reject();
 }
 

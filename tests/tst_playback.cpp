@@ -25,6 +25,12 @@ namespace {
 
 constexpr int kOpenTimeout = 15000;
 
+// Where the player is, for failure messages.
+QString position()
+{
+    return QStringLiteral("at %1 s").arg(State.PlayerControls->currentPosition());
+}
+
 QString wavFile(const QTemporaryDir &dir, const QString &name, double seconds, int channels = 1)
 {
     MediaFixtures::WavSpec spec;
@@ -34,21 +40,35 @@ QString wavFile(const QTemporaryDir &dir, const QString &name, double seconds, i
     return MediaFixtures::writeWav(path, spec) ? path : QString();
 }
 
-// The program, started, playing a WAV of the given length from its start;
-// the recorder has seen everything from the open on.
+// The program and the WAV files it plays; its recorder has seen everything
+// from the start on.
 struct PlayingProgram {
     QTemporaryDir media;
     ProgramFixture fixture;
     MainWindow *w = nullptr;
     std::unique_ptr<StatusRecorder> rec;
 
-    bool play(double seconds)
+    MainWindow *start()
     {
-        const QString clip = wavFile(media, QStringLiteral("clip.wav"), seconds);
         w = fixture.start();
         rec = std::make_unique<StatusRecorder>(w);
+        return w;
+    }
+    // A WAV of that length opened through the program, as the user's choice
+    // does; false when it cannot be written.
+    bool open(const QString &name, double seconds, int channels = 1)
+    {
+        const QString clip = wavFile(media, name, seconds, channels);
+        if (clip.isEmpty())
+            return false;
         OpenMedia(clip);
-        return !clip.isEmpty() && rec->waitForPlayState(wmppsPlaying, kOpenTimeout);
+        return true;
+    }
+    // Started and playing a WAV of that length from its start.
+    bool play(double seconds)
+    {
+        start();
+        return open(QStringLiteral("clip.wav"), seconds) && rec->waitForPlayState(wmppsPlaying, kOpenTimeout);
     }
 };
 
@@ -104,15 +124,12 @@ private slots:
 
 void TestPlayback::localFilePlaysToItsEnd()
 {
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("clip.wav"), 3.5);
-    QVERIFY(!clip.isEmpty());
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
+    PlayingProgram p;
+    MainWindow *w = p.start();
+    StatusRecorder &rec = *p.rec;
     w->标签_时间->setText(QStringLiteral("old"));
 
-    OpenMedia(clip);
+    QVERIFY(p.open(QStringLiteral("clip.wav"), 3.5));
     QVERIFY2(rec.waitForPlayState(wmppsStopped, kOpenTimeout + 10000), qPrintable(dump(rec)));
     const QString log = dump(rec);
 
@@ -204,7 +221,7 @@ void TestPlayback::playClockEmptiesStatusLineFiveSecondsAfterPlaying()
     // Still there well before the five seconds are up.
     QTest::qWait(3000);
     QCOMPARE(w->标签_状态->text(), QStringLiteral(" 正在播放"));
-    QVERIFY(waitUntil([&] { return !rec.of(StatusRecord::PlayTick).isEmpty(); }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.of(StatusRecord::PlayTick).isEmpty(), 5000);
     QCOMPARE(w->标签_状态->text(), QString());
     QVERIFY(!w->播放时钟->isActive());
     QCOMPARE(rec.of(StatusRecord::PlayTick).constFirst().status, QString());
@@ -220,7 +237,7 @@ void TestPlayback::pausePlayStopButtons()
     QVERIFY(p.play(30));
     MainWindow *w = p.w;
     StatusRecorder &rec = *p.rec;
-    QVERIFY(waitUntil([&] { return w->进度滑块条->value() >= 1; }, 5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(w->进度滑块条->value() >= 1, qPrintable(QString::number(w->进度滑块条->value())), 5000);
 
     // Pause: the player pauses and the real-time clock stops; the play clock
     // still runs and empties the paused notice when it fires.
@@ -231,7 +248,7 @@ void TestPlayback::pausePlayStopButtons()
     QVERIFY(!w->实时时钟->isActive());
     QVERIFY(w->播放时钟->isActive());
     const QString pausedTime = w->标签_时间->text();
-    QVERIFY(waitUntil([&] { return w->标签_状态->text().isEmpty(); }, 6000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->标签_状态->text(), QString(), 6000);
     QCOMPARE(w->播放器->playState(), int(wmppsPaused));
     QCOMPARE(w->标签_时间->text(), pausedTime);
 
@@ -243,7 +260,7 @@ void TestPlayback::pausePlayStopButtons()
     QVERIFY(w->实时时钟->isActive());
     QVERIFY(w->播放时钟->isActive());
     QVERIFY(State.CurrentMedia);
-    QVERIFY(waitUntil([&] { return w->标签_时间->text() != pausedTime; }, 4000));
+    QTRY_VERIFY_WITH_TIMEOUT(w->标签_时间->text() != pausedTime, 4000);
 
     // Stop: clock off, slider at 0, the player stopped; its notification ran
     // inside the click.
@@ -301,10 +318,10 @@ void TestPlayback::pressSeeksToTargetSecond()
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
 
     // The engine lands on that second and plays on from there.
-    QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() >= target; }, 5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(State.PlayerControls->currentPosition() >= target, qPrintable(position()), 5000);
     QVERIFY(State.PlayerControls->currentPosition() < target + 2);
     const qsizetype ticksBefore = rec.of(StatusRecord::RealTimeTick).size();
-    QVERIFY(waitUntil([&] { return rec.of(StatusRecord::RealTimeTick).size() > ticksBefore; }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(rec.of(StatusRecord::RealTimeTick).size() > ticksBefore, 3000);
     const StatusRecord tick = rec.of(StatusRecord::RealTimeTick).constLast();
     QVERIFY2(tick.sliderValue >= target && tick.sliderValue <= target + 2, qPrintable(QString::number(tick.sliderValue)));
     QVERIFY(tick.time.startsWith(QStringLiteral("00:%1").arg(target / 10)));
@@ -318,17 +335,16 @@ void TestPlayback::pressesAtBothEndsPlayOn()
     QVERIFY(p.play(60));
     MainWindow *w = p.w;
     StatusRecorder &rec = *p.rec;
-    const QString next = wavFile(p.media, QStringLiteral("next.wav"), 2);
     QSlider *slider = w->进度滑块条;
 
     // Forward first, so that the press at the left end has somewhere to go back from.
     State.PlayerControls->setCurrentPosition(20);
-    QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() >= 20; }, 5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(State.PlayerControls->currentPosition() >= 20, qPrintable(position()), 5000);
 
     // x = 0 seeks to -5: the player goes to the start and plays on.
     clickSliderAt(slider, 0);
     QCOMPARE(slider->value(), 0);
-    QVERIFY(waitUntil([&] { return State.PlayerControls->currentPosition() < 3; }, 5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(State.PlayerControls->currentPosition() < 3, qPrintable(position()), 5000);
     QTest::qWait(1200);
     QCOMPARE(w->播放器->playState(), int(wmppsPlaying));
     QVERIFY(State.PlayerControls->currentPosition() > 0.5);
@@ -343,7 +359,7 @@ void TestPlayback::pressesAtBothEndsPlayOn()
 
     // The program goes on: the next file plays.
     rec.clear();
-    OpenMedia(next);
+    QVERIFY(p.open(QStringLiteral("next.wav"), 2));
     QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
     QCOMPARE(w->进度滑块条->maximum(), 2);
     QVERIFY(rec.waitForPlayState(wmppsStopped, 10000));
@@ -366,16 +382,13 @@ void TestPlayback::balanceSliderPansChannels()
     QFETCH(int, position);
     QFETCH(double, leftDb);
     QFETCH(double, rightDb);
-    QTemporaryDir media;
-    const QString clip = wavFile(media, QStringLiteral("stereo.wav"), 6, 2);
-    ProgramFixture fixture;
-    MainWindow *w = fixture.start();
-    StatusRecorder rec(w);
+    PlayingProgram p;
+    MainWindow *w = p.start();
     // A level meter after the player's own balance filter.
     MediaPlayerEngineAccess::setExtraAudioFilter(*w->播放器,
                                                  QStringLiteral("@meter:lavfi=[astats=metadata=1:reset=1]"));
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    QVERIFY(p.open(QStringLiteral("stereo.wav"), 6, 2));
+    QVERIFY(p.rec->waitForPlayState(wmppsPlaying, kOpenTimeout));
 
     w->滑块条_声道->setValue(position);
     QCOMPARE(State.PlayerSettings->balance(), (position - 10) * 10);
@@ -394,8 +407,8 @@ void TestPlayback::balanceSliderPansChannels()
     auto near = [&](double measured, double change) {
         return change <= -200 ? measured < -90 : std::abs(measured - (reference + change)) < 0.5;
     };
-    const bool settled = waitUntil([&] { return near(level(1), leftDb) && near(level(2), rightDb); }, 5000);
-    QVERIFY2(settled, qPrintable(QStringLiteral("left %1 dB, right %2 dB").arg(level(1)).arg(level(2))));
+    QTRY_VERIFY2_WITH_TIMEOUT(near(level(1), leftDb) && near(level(2), rightDb),
+                              qPrintable(QStringLiteral("left %1 dB, right %2 dB").arg(level(1)).arg(level(2))), 5000);
     ClickStop();
 }
 

@@ -81,6 +81,32 @@ QPoint rowCentre(QTreeWidget *list, int row)
     return list->visualItemRect(list->topLevelItem(row)).center();
 }
 
+// The program with the playlist panel shown (unless config says otherwise),
+// for rows to be dropped on and double-clicked.
+struct ListedProgram {
+    ProgramFixture f;
+    MainWindow *w = nullptr;
+    QTreeWidget *list = nullptr;
+
+    explicit ListedProgram(const QByteArray &config = "[Program]\nPlayerlist=1\n")
+    {
+        f.writeConfig(config);
+        w = f.start();
+        list = w->超级列表框1;
+    }
+    // WAVs of those names written into folder (below the run directory) and
+    // dropped on the window; their paths once their rows are there, else none.
+    QStringList drop(const QString &folder, const QStringList &names)
+    {
+        const int before = list->topLevelItemCount();
+        const QStringList paths = makeWavs(f.runDir() + QLatin1Char('/') + folder, names);
+        if (paths.size() != names.size() || !dropFiles(w, paths)
+            || !QTest::qWaitFor([&] { return list->topLevelItemCount() == before + paths.size(); }))
+            return {};
+        return paths;
+    }
+};
+
 } // namespace
 
 class TestPlaylist : public QObject {
@@ -241,15 +267,12 @@ void TestPlaylist::emptyPiecesGiveNoRows()
 
 void TestPlaylist::doubleClickPlaysTheRow()
 {
-    ProgramFixture f;
-    f.writeConfig("[Program]\nPlayerlist=1\nOpenlist=/before\n");
-    MainWindow *w = f.start();
-    QTreeWidget *list = w->超级列表框1;
-    const QStringList paths = makeWavs(f.runDir() + QStringLiteral("/列表"),
-                                       {QStringLiteral("first.wav"), QStringLiteral("a.b.c.wav"),
-                                        QStringLiteral("third.wav")});
-    QVERIFY(dropFiles(w, paths));
-    QTRY_COMPARE(list->topLevelItemCount(), 3);
+    ListedProgram p("[Program]\nPlayerlist=1\nOpenlist=/before\n");
+    auto &[f, w, list] = p;
+    const QStringList paths =
+        p.drop(QStringLiteral("列表"), {QStringLiteral("first.wav"), QStringLiteral("a.b.c.wav"), QStringLiteral("third.wav")});
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(paths.size(), 3);
     w->滑块条_音量->setValue(3);
 
     doubleClick(list->viewport(), rowCentre(list, 1));
@@ -273,19 +296,16 @@ void TestPlaylist::doubleClickPlaysTheRow()
 
 void TestPlaylist::doubleClickWithoutSelectionDoesNothing()
 {
-    ProgramFixture f;
-    f.writeConfig("[Program]\nPlayerlist=1\n");
-    MainWindow *w = f.start();
-    QTreeWidget *list = w->超级列表框1;
+    ListedProgram p;
+    auto &[f, w, list] = p;
 
     // An empty list.
     doubleClick(list->viewport(), QPoint(40, 40));
     QCOMPARE(w->播放器->URL(), QString());
 
     // Rows, none of them selected, a double-click below the last one.
-    QVERIFY(dropFiles(w, makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("a.wav"),
-                                                                      QStringLiteral("b.wav")})));
-    QTRY_COMPARE(list->topLevelItemCount(), 2);
+    QVERIFY(!p.drop(QStringLiteral("m"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")}).isEmpty());
+    QCOMPARE(list->topLevelItemCount(), 2);
     QVERIFY(list->selectedItems().isEmpty());
     const QPoint below(40, list->visualItemRect(list->topLevelItem(1)).bottom() + 30);
     QVERIFY(!list->itemAt(below));
@@ -298,13 +318,11 @@ void TestPlaylist::doubleClickWithoutSelectionDoesNothing()
 
 void TestPlaylist::doubleClickOnDeletedFile()
 {
-    ProgramFixture f;
-    f.writeConfig("[Program]\nPlayerlist=1\n");
-    MainWindow *w = f.start();
-    QTreeWidget *list = w->超级列表框1;
-    const QStringList paths = makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("gone.wav")});
-    QVERIFY(dropFiles(w, paths));
-    QTRY_COMPARE(list->topLevelItemCount(), 1);
+    ListedProgram p;
+    auto &[f, w, list] = p;
+    const QStringList paths = p.drop(QStringLiteral("m"), {QStringLiteral("gone.wav")});
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(paths.size(), 1);
     QVERIFY(QFile::remove(paths[0]));
 
     doubleClick(list->viewport(), rowCentre(list, 0));
@@ -321,10 +339,8 @@ void TestPlaylist::rowPlaysBeforeTheDropEnds()
     // Rows are added with an event pass after each (shown in batches at the
     // list's repaint rate, the first at once): a double-click on a row that
     // is already there plays it while the rest are still coming.
-    ProgramFixture f;
-    f.writeConfig("[Program]\nPlayerlist=1\n");
-    MainWindow *w = f.start();
-    QTreeWidget *list = w->超级列表框1;
+    ListedProgram p;
+    auto &[f, w, list] = p;
     const QString playable = makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("early.wav")}).value(0);
     QStringList paths{playable};
     for (int i = 0; i < 400; ++i)

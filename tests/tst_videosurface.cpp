@@ -134,26 +134,25 @@ void TestVideoSurface::pictureFollowsTheWindow()
 
     // The picture fills the player (stretched to fit), bars in place.
     QCOMPARE(video->size(), player->size());
-    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
 
     // A larger window: the picture is drawn again at the new size.
     w->resize(w->width() + 300, w->height() + 200);
-    QVERIFY(waitUntil([&] { return video->size() == player->size() && player->width() > 600; }, 5000));
-    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QTRY_VERIFY_WITH_TIMEOUT(video->size() == player->size() && player->width() > 600, 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
 
     // Full screen and back: the same surface goes along and keeps playing.
     player->setFullScreen(true);
-    QVERIFY(waitUntil([&] { return video->window() != w && video->width() == video->screen()->size().width(); },
-                      5000));
-    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QTRY_VERIFY_WITH_TIMEOUT(video->window() != w && video->width() == video->screen()->size().width(), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
     player->setFullScreen(false);
-    QVERIFY(waitUntil([&] { return video->window() == w && video->size() == player->size(); }, 5000));
-    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QTRY_VERIFY_WITH_TIMEOUT(video->window() == w && video->size() == player->size(), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
     QCOMPARE(player->playState(), int(wmppsPlaying));
 
     // Stopped: black.
     State.PlayerControls->stop();
-    QVERIFY2(waitUntil([&] { return isBlack(video); }, 5000), qPrintable(describe(video)));
+    QTRY_VERIFY2_WITH_TIMEOUT(isBlack(video), qPrintable(describe(video)), 5000);
 }
 
 int main(int argc, char *argv[])

@@ -6,8 +6,14 @@ PlayLog::PlayLog(MainWindow *w) : m_recorder(new StatusRecorder(w)) {}
 
 PlayLog::PlayLog(MediaPlayer *player)
 {
-    connect(player, &MediaPlayer::StatusChange, this, [this, player] { m_play << player->playState(); });
-    connect(player, &MediaPlayer::OpenStateChange, this, [this](int state) { m_open << state; });
+    connect(player, &MediaPlayer::StatusChange, this, [this, player] {
+        m_play << player->playState();
+        m_all << qMakePair('p', player->playState());
+    });
+    connect(player, &MediaPlayer::OpenStateChange, this, [this](int state) {
+        m_open << state;
+        m_all << qMakePair('o', state);
+    });
 }
 
 PlayLog::~PlayLog()
@@ -19,8 +25,23 @@ void PlayLog::clear()
 {
     m_play.clear();
     m_open.clear();
+    m_all.clear();
     if (m_recorder)
         m_recorder->clear();
+}
+
+QList<QPair<char, int>> PlayLog::all() const
+{
+    if (!m_recorder)
+        return m_all;
+    QList<QPair<char, int>> out;
+    for (const StatusRecord &r : m_recorder->records()) {
+        if (r.source == StatusRecord::OpenState)
+            out << qMakePair('o', r.state);
+        else if (r.source == StatusRecord::PlayState)
+            out << qMakePair('p', r.state);
+    }
+    return out;
 }
 
 bool PlayLog::settled() const

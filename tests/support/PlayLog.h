@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ public:
 
     QList<int> play() const { return states(StatusRecord::PlayState, m_play); }
     QList<int> open() const { return states(StatusRecord::OpenState, m_open); }
+    // Both in the order reported: 'o' an open state, 'p' a play state.
+    QList<QPair<char, int>> all() const;
     // The status line's texts as they changed (the program only).
     QStringList statuses() const { return m_recorder ? m_recorder->statusTexts() : QStringList(); }
     void clear();
@@ -38,4 +41,5 @@ private:
     QPointer<StatusRecorder> m_recorder;
     QList<int> m_play;
     QList<int> m_open;
+    QList<QPair<char, int>> m_all;
 };

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSlider>
@@ -61,7 +60,8 @@ void ProgramFixture::stop()
     if (Main) {
         QPointer<MainWindow> w = Main.data();
         w->close();
-        waitUntil([&] { return w.isNull(); }, 5000);
+        if (!QTest::qWaitFor([&] { return w.isNull(); }, 5000))
+            qWarning("ProgramFixture: the main window was not destroyed within 5 s of closing it");
         // Deferred deletion needs one more pass of the loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -77,19 +77,6 @@ void ProgramFixture::choose(QAction *item)
 {
     if (item)
         item->trigger();
-}
-
-bool waitUntil(const std::function<bool()> &cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 void clickSliderAt(QSlider *slider, int x, Qt::MouseButton button)

@@ -6,7 +6,6 @@
 #include <QString>
 #include <Qt>
 #include <QTemporaryDir>
-#include <functional>
 #include <memory>
 
 class MainWindow;
@@ -41,6 +40,3 @@ private:
 
 // A press and release of button at x, half-way up the slider.
 void clickSliderAt(QSlider *slider, int x, Qt::MouseButton button = Qt::LeftButton);
-
-// Pumps the event loop until cond() is true or timeoutMs passes.
-bool waitUntil(const std::function<bool()> &cond, int timeoutMs = 5000);

@@ -2,9 +2,9 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
-#include "ProgramFixture.h"
 #include "platform/Timer.h"
 #include "platform/player/MediaPlayer.h"
 #include "app/Routines.h"
@@ -85,5 +85,5 @@ std::optional<StatusRecord> StatusRecorder::firstPlayState(int state) const
 
 bool StatusRecorder::waitForPlayState(int state, int timeoutMs)
 {
-    return waitUntil([&] { return sawPlayState(state); }, timeoutMs);
+    return QTest::qWaitFor([&] { return sawPlayState(state); }, timeoutMs);
 }

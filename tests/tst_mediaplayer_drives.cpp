@@ -1,0 +1,171 @@
+// The player component's optical drives (injected, and the machine's own
+// listing) and its full-screen window with double-clicks.
+#include "MediaFolder.h"
+#include "platform/player/CdromDrives.h"
+#include "platform/player/MediaPlayer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// A fake optical drive: no hardware can be driven here.
+class FakeDrive : public PlayerCdromObject {
+public:
+    FakeDrive(QString device, bool empty) : m_device(std::move(device)), m_empty(empty) {}
+    QString device() const override { return m_device; }
+    bool driveTest() override { return m_empty; }
+    void eject() override { ++ejects; }
+    std::shared_ptr<PlayerPlaylistObject> playlist() override
+    {
+        return std::make_shared<PlayerPlaylistObject>(QStringList{QStringLiteral("dvd://")},
+                                                      QStringList{QStringLiteral("dvd-device=") + m_device});
+    }
+    int ejects = 0;
+
+private:
+    QString m_device;
+    bool m_empty;
+};
+
+class FakeCollection : public PlayerCdromCollectionObject {
+public:
+    QList<std::shared_ptr<FakeDrive>> drives;
+    int count() const override { return int(drives.size()); }
+    std::shared_ptr<PlayerCdromObject> item(int index) const override { return drives.value(index); }
+};
+
+} // namespace
+
+class TestMediaPlayerDrives : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void injectedDrives();
+    void realDriveListing();
+    void fullScreenAndDoubleClick();
+
+private:
+    MediaFolder m_media;
+};
+
+void TestMediaPlayerDrives::initTestCase()
+{
+    QVERIFY(m_media.isValid());
+}
+
+void TestMediaPlayerDrives::injectedDrives()
+{
+    MediaPlayer player;
+    auto collection = std::make_shared<FakeCollection>();
+    collection->drives << std::make_shared<FakeDrive>(QStringLiteral("/dev/sr0"), true)
+                       << std::make_shared<FakeDrive>(QStringLiteral("/dev/sr1"), false);
+    player.setDriveCollectionFactory([collection] { return collection; });
+    auto drives = player.cdromCollection();
+    QCOMPARE(drives->count(), 2);
+    auto first = drives->item(0);
+    QCOMPARE(first->device(), QStringLiteral("/dev/sr0"));
+    QVERIFY(first->driveTest());
+    first->eject();
+    QCOMPARE(collection->drives.at(0)->ejects, 1);
+    QVERIFY(!drives->item(1)->driveTest());
+    QCOMPARE(drives->item(1)->playlist()->engineOptions(), QStringList{QStringLiteral("dvd-device=/dev/sr1")});
+
+    // A factory that gives nothing still gives an empty collection.
+    player.setDriveCollectionFactory([] { return std::shared_ptr<PlayerCdromCollectionObject>(); });
+    QCOMPARE(player.cdromCollection()->count(), 0);
+}
+
+void TestMediaPlayerDrives::realDriveListing()
+{
+    // The machine's own drives: as many as /sys/block lists (none here).
+    MediaPlayer player;
+    const int expected = int(QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    QCOMPARE(player.cdromCollection()->count(), expected);
+
+    // The listing itself, over a made-up block-device folder.
+    QTemporaryDir sys;
+    for (const char *name : {"sda", "sr1", "sr0", "sr10", "loop0"})
+        QVERIFY(QDir(sys.path()).mkdir(QString::fromLatin1(name)));
+    LinuxCdromCollection listing(sys.path());
+    QCOMPARE(listing.devices(), (QStringList{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1"),
+                                             QStringLiteral("/dev/sr10")}));
+    QCOMPARE(listing.count(), 3);
+    QCOMPARE(listing.item(2)->device(), QStringLiteral("/dev/sr10"));
+    QVERIFY(!listing.item(3));
+
+    // A drive that cannot be opened holds no playable disc; its list is a DVD's.
+    LinuxCdromDrive absent(m_media.path("no-such-drive"));
+    QVERIFY(absent.driveTest());
+    absent.eject();
+    const auto list = absent.playlist();
+    QCOMPARE(list->urls(), QStringList{QStringLiteral("dvd://")});
+    QCOMPARE(list->engineOptions(), QStringList{QStringLiteral("dvd-device=") + m_media.path("no-such-drive")});
+}
+
+void TestMediaPlayerDrives::fullScreenAndDoubleClick()
+{
+    QWidget window;
+    window.resize(320, 240);
+    auto *player = new MediaPlayer(&window);
+    player->setGeometry(10, 10, 300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QList<QList<int>> clicks;
+    QList<bool> fullScreenSeen;
+    connect(player, &MediaPlayer::DoubleClick, this, [&](int x, int y, int keys) {
+        clicks << QList<int>{x, y, keys};
+        fullScreenSeen << player->fullScreen();
+    });
+
+    // Embedded: the double-click is reported, nothing else changes.
+    QTest::mouseDClick(player, Qt::LeftButton, Qt::ShiftModifier, QPoint(40, 30));
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks.last(), (QList<int>{40, 30, 1}));
+    QVERIFY(!player->fullScreen());
+
+    // Full screen: a window of its own; a double-click is reported first,
+    // while still in full screen, and then leaves it.
+    player->setFullScreen(true);
+    QVERIFY(player->fullScreen());
+    QWidget *screenWindow = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("MediaPlayerFullScreen"))
+            screenWindow = w;
+    }
+    QVERIFY(screenWindow);
+    QVERIFY(screenWindow->isVisible());
+    QVERIFY(screenWindow->windowState() & Qt::WindowFullScreen);
+    QTest::mouseDClick(screenWindow, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 6));
+    QCOMPARE(clicks.size(), 2);
+    QCOMPARE(clicks.last(), (QList<int>{5, 6, 2}));
+    QCOMPARE(fullScreenSeen.last(), true);
+    QVERIFY(!player->fullScreen());
+    QVERIFY(!screenWindow->isVisible());
+
+    // Esc leaves as well; the setter works both ways.
+    player->setFullScreen(true);
+    QVERIFY(screenWindow->isVisible());
+    QTest::keyClick(screenWindow, Qt::Key_Escape);
+    QVERIFY(!player->fullScreen());
+    player->setFullScreen(true);
+    player->setFullScreen(false);
+    QVERIFY(!player->fullScreen());
+    QVERIFY(!screenWindow->isVisible());
+    // Closed by the window system: full screen is left, nothing is lost.
+    player->setFullScreen(true);
+    QVERIFY(screenWindow->close() == false);
+    QVERIFY(!player->fullScreen());
+    QVERIFY(!screenWindow->isVisible());
+    QVERIFY(window.isVisible());
+    QCOMPARE(clicks.size(), 2);
+}
+
+QTEST_MAIN(TestMediaPlayerDrives)
+#include "tst_mediaplayer_drives.moc"
