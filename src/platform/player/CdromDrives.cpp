@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <fcntl.h>
 #include <linux/cdrom.h>
@@ -70,12 +71,16 @@ bool LinuxCdromDrive::driveTest()
 
 void LinuxCdromDrive::eject()
 {
-    DeviceHandle handle(m_device);
-    if (handle.fd() < 0)
-        return;
-    // A door locked by an earlier reader would refuse to open.
-    ::ioctl(handle.fd(), CDROM_LOCKDOOR, 0);
-    ::ioctl(handle.fd(), CDROMEJECT, 0);
+    // The tray takes a moment to move, and a busy drive answers late: the
+    // window's thread does not wait for it.
+    QThreadPool::globalInstance()->start([device = m_device] {
+        DeviceHandle handle(device);
+        if (handle.fd() < 0)
+            return;
+        // A door locked by an earlier reader would refuse to open.
+        ::ioctl(handle.fd(), CDROM_LOCKDOOR, 0);
+        ::ioctl(handle.fd(), CDROMEJECT, 0);
+    });
 }
 
 std::shared_ptr<PlayerPlaylistObject> LinuxCdromDrive::playlist()

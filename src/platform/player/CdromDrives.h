@@ -8,14 +8,15 @@
 //                        CDS_MIXED, CDS_DATA_1/2, CDS_XA_2_1/2) is playable;
 //                        CDS_NO_DISC, CDS_NO_INFO or an error is not.
 // It answers yes (eject) when the drive holds no playable disc, and also
-// when the device cannot be opened or queried.
+// when the device cannot be opened or queried. Ejecting runs on a pool
+// thread: the call returns at once.
 //
 // A disc's playlist: audio and mixed discs play through "cdda://" with
 // "cdrom-device=<device>", data discs (DVD, VCD) through "dvd://" with
 // "dvd-device=<device>".
 #pragma once
 
-#include "MediaPlayer.h"
+#include "PlayerDrives.h"
 
 #include <QStringList>
 

@@ -6,35 +6,10 @@
 // StatusChange() and a double-click with (x, y, keys).
 //
 // State values are those of the WMPOpenState / WMPPlayState enumerations
-// below. How the engine's events map onto them is documented next to the
-// implementation of each transition in MediaPlayer.cpp and summarised here:
-//
-//   Giving a URL (or a playlist): open 1 PlaylistChanging, 8 MediaChanging,
-//     9 MediaLocating and play 9 Transitioning, all before setURL returns.
-//   Engine starts the file (start-file): open 10 MediaConnecting for a
-//     network address, 11 MediaLoading for a local one.
-//   File loaded (file-loaded): open 11 MediaLoading (network only), then
-//     12 MediaOpening.
-//   First start of playback (playback-restart, also when loaded paused):
-//     open 13 MediaOpen, then play 10 Ready when autoStart is off and play
-//     was not asked for yet, otherwise 3 Playing.
-//   play(): 3 Playing; pause(): 2 Paused; while playing, the engine waiting
-//     for its cache (paused-for-cache) is 6 Buffering, then 3 Playing again.
-//   End of the media (eof-reached; the engine keeps the end open so it can
-//     be examined): 8 MediaEnded, then 1 Stopped; the media is unloaded and
-//     play() starts it again from the beginning, with its open states.
-//   A network stream that broke off early (position short of the known
-//     duration, or bytes read short of the known size): 1 Stopped only.
-//   stop(): 1 Stopped (the media is unloaded; a second stop reports nothing).
-//   Media that cannot be opened (missing, unreadable, unknown format, no
-//     playable stream, refused connection, HTTP error, ending before any
-//     playback): open 6 PlaylistOpenNoMedia, then play 10 Ready - never
-//     Playing or MediaEnded. play() tries the same address again.
-//   close(): 1 Stopped (if something was open), then open 0 Undefined; the
-//     address is forgotten.
-//   Lists (a disc): each further entry reports 8, 9, (10,) 11, 12, 13 with
-//     play 9 Transitioning and 3 Playing; only the end of the last entry is
-//     the end of the media.
+// (PlayerStates.h). How the engine's events map onto them is the work of
+// PlayerStateMachine (its header summarises the mapping, its test holds the
+// exact sequences); this class owns the engine, feeds the machine its
+// events and carries out its answers.
 //
 // Every change of the play state raises StatusChange() with playState()
 // already holding the new value; notifications are raised in order, also
@@ -63,6 +38,9 @@
 // that moving it to the full-screen window keeps its context.
 #pragma once
 
+#include "PlayerDrives.h"
+#include "PlayerStates.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -70,46 +48,9 @@
 #include <functional>
 #include <memory>
 
-enum WMPOpenState {
-    wmposUndefined = 0,
-    wmposPlaylistChanging = 1,
-    wmposPlaylistLocating = 2,
-    wmposPlaylistConnecting = 3,
-    wmposPlaylistLoading = 4,
-    wmposPlaylistOpening = 5,
-    wmposPlaylistOpenNoMedia = 6,
-    wmposPlaylistChanged = 7,
-    wmposMediaChanging = 8,
-    wmposMediaLocating = 9,
-    wmposMediaConnecting = 10,
-    wmposMediaLoading = 11,
-    wmposMediaOpening = 12,
-    wmposMediaOpen = 13,
-    wmposBeginCodecAcquisition = 14,
-    wmposEndCodecAcquisition = 15,
-    wmposMediaWaiting = 20,
-    wmposOpeningUnknownURL = 21,
-};
-
-enum WMPPlayState {
-    wmppsUndefined = 0,
-    wmppsStopped = 1,
-    wmppsPaused = 2,
-    wmppsPlaying = 3,
-    wmppsScanForward = 4,
-    wmppsScanReverse = 5,
-    wmppsBuffering = 6,
-    wmppsWaiting = 7,
-    wmppsMediaEnded = 8,
-    wmppsTransitioning = 9,
-    wmppsReady = 10,
-    wmppsReconnecting = 11,
-    wmppsLast = 12,
-};
-
 class MediaPlayer;
-struct mpv_event;
-struct mpv_event_end_file;
+struct EngineCommand;
+struct PlayerLoadConditions;
 
 // Transport: play, pause, stop and the playing position.
 class PlayerControlsObject {
@@ -165,38 +106,6 @@ public:
 
 private:
     QPointer<MediaPlayer> m_player;
-};
-
-// A playlist handed to the player as a whole (a disc's tracks).
-class PlayerPlaylistObject {
-public:
-    explicit PlayerPlaylistObject(QStringList urls, QStringList engineOptions = {});
-    const QStringList &urls() const { return m_urls; }
-    // Engine options that go with the list ("cdrom-device=/dev/sr0").
-    const QStringList &engineOptions() const { return m_options; }
-
-private:
-    QStringList m_urls;
-    QStringList m_options;
-};
-
-// One optical drive.
-class PlayerCdromObject {
-public:
-    virtual ~PlayerCdromObject() = default;
-    virtual QString device() const = 0;
-    // Yes when the drive holds no playable disc.
-    virtual bool driveTest() = 0;
-    virtual void eject() = 0;
-    virtual std::shared_ptr<PlayerPlaylistObject> playlist() = 0;
-};
-
-// The machine's optical drives.
-class PlayerCdromCollectionObject {
-public:
-    virtual ~PlayerCdromCollectionObject() = default;
-    virtual int count() const = 0;
-    virtual std::shared_ptr<PlayerCdromObject> item(int index) const = 0;
 };
 
 class MediaPlayer : public QWidget {
@@ -269,28 +178,16 @@ private:
     bool ensureCore();
     void ensureSurface();
     void applyAudioFilter();
-    void startLoad(bool newItem, bool playNow);
-    void issueLoad();
+    PlayerLoadConditions prepareLoad();
     void onSurfaceReady();
 
-    // Engine events: each one only queues notifications; drainEvents emits
-    // them after it, so a handler never sees a half-handled event.
-    void drainEvents();
-    void handleEvent(mpv_event *event);
-    void handleEntryEnd(const mpv_event_end_file *end);
-    void forgetEntry();
-    void noteDuration(double seconds);
-    void openIfReady();
-    void handleEndReached();
-    void handleEndOfMedia();
-    void failOpen();
-    void unloadEngine();
-    void updatePlayState();
-
-    // Notifications, emitted in order with the reported state already set.
-    void queuePlayState(int state);
-    void queueOpenState(int state);
+    // The state machine's answers: its engine commands are carried out at
+    // once; its notifications are raised by flush, in order, with the
+    // reported state already set. False when a handler destroyed the player.
+    bool execute(const EngineCommand &command);
     bool flush();
+    // Takes the engine's events and feeds them to the state machine.
+    void drainEvents();
 
     void handleDoubleClick(const QPoint &pos, Qt::KeyboardModifiers modifiers);
     void deleteWidgetSafely(QWidget *widget);

@@ -69,37 +69,37 @@ void MpvCore::startEvents(QObject *receiver, std::function<void()> onEvents)
 {
     if (!m_handle)
         return;
-    m_receiver = receiver;
-    m_onEvents = std::move(onEvents);
-    Mpv()->set_wakeup_callback(m_handle, &MpvCore::wakeup, this);
+    stopEvents();
+    m_notifier = std::make_unique<MpvEventNotifier>();
+    QObject::connect(m_notifier.get(), &MpvEventNotifier::eventsPending, receiver, std::move(onEvents));
+    Mpv()->set_wakeup_callback(m_handle, &MpvCore::wakeup, m_notifier.get());
 }
 
 void MpvCore::stopEvents()
 {
+    // Once the callback is unset the engine calls it no more, so the
+    // notifier can go; a call of it still queued goes with it.
     if (m_handle)
         Mpv()->set_wakeup_callback(m_handle, nullptr, nullptr);
-    m_receiver = nullptr;
+    m_notifier.reset();
 }
 
 void MpvCore::wakeup(void *ctx)
 {
-    // Engine thread: only queue a drain, at most one at a time.
-    auto *self = static_cast<MpvCore *>(ctx);
-    if (self->m_drainQueued.exchange(true))
+    static_cast<MpvEventNotifier *>(ctx)->wake();
+}
+
+void MpvEventNotifier::wake()
+{
+    if (m_queued.exchange(true))
         return;
-    QObject *receiver = self->m_receiver;
-    if (!receiver)
-        return;
-    // The core lives exactly as long as the receiver (its owner), and a call
-    // queued to a receiver that is gone is dropped by Qt.
-    QMetaObject::invokeMethod(
-        receiver,
-        [self] {
-            self->m_drainQueued.store(false);
-            if (self->m_onEvents)
-                self->m_onEvents();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MpvEventNotifier::notify, Qt::QueuedConnection);
+}
+
+void MpvEventNotifier::notify()
+{
+    m_queued.store(false);
+    emit eventsPending();
 }
 
 mpv_event *MpvCore::nextEvent()

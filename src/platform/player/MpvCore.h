@@ -2,17 +2,34 @@
 // no key or mouse bindings of the engine, no on-screen controller, no
 // terminal, no files loaded beside the media on the engine's own initiative.
 //
-// Events are drained on the thread that owns the core's receiver object: the
-// engine's wakeup callback only queues one call of the drain function there.
+// Events are drained on the thread that started their delivery: the engine's
+// wakeup callback only queues one call of the notifier there, a QObject the
+// core owns, so a call still queued when the core goes is dropped by Qt.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mpv/client.h>
 
-class QObject;
+// Says on its own thread that the engine has events (at most one call queued).
+class MpvEventNotifier : public QObject {
+    Q_OBJECT
+public:
+    // Engine thread: queues one call of notify(), unless one is queued.
+    void wake();
+
+signals:
+    void eventsPending();
+
+private:
+    void notify();
+
+    std::atomic<bool> m_queued{false};
+};
 
 class MpvCore {
 public:
@@ -25,9 +42,9 @@ public:
     bool isValid() const { return m_handle != nullptr; }
     mpv_handle *handle() const { return m_handle; }
 
-    // Starts event delivery: onEvents is queued on the receiver's thread
-    // (at most one call pending) whenever the engine has something to say;
-    // it takes the events with nextEvent().
+    // Starts event delivery: onEvents runs on the calling thread, in the
+    // receiver's context (not once the receiver is gone), whenever the
+    // engine has something to say; it takes the events with nextEvent().
     void startEvents(QObject *receiver, std::function<void()> onEvents);
     // The next pending event, or nullptr when there is none. The pointer is
     // valid until the next call.
@@ -61,7 +78,5 @@ private:
     bool setAsync(const char *name, mpv_format format, void *data);
 
     mpv_handle *m_handle = nullptr;
-    QObject *m_receiver = nullptr;
-    std::function<void()> m_onEvents;
-    std::atomic<bool> m_drainQueued{false};
+    std::unique_ptr<MpvEventNotifier> m_notifier;
 };
