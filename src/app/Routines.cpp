@@ -52,6 +52,7 @@ const RoutineTable &MainWindowRoutines()
         {Routine::PlayListSelection, [](const QVariantList &) { PlayListSelection(); }},
         {Routine::PlayHistoryEntry, [](const QVariantList &a) { PlayHistoryEntry(arg(a, 0)); }},
         {Routine::ClearHistory, [](const QVariantList &) { ClearHistory(); }},
+        {Routine::ExitProgram, [](const QVariantList &) { ExitProgram(); }},
         {Routine::ShowNetworkMediaDialog, [](const QVariantList &) { ShowNetworkMediaDialog(); }},
         {Routine::ChooseSkinItem, [](const QVariantList &a) { ChooseSkinItem(arg(a, 0)); }},
         {Routine::OpenUpdatePage, [](const QVariantList &) { OpenUpdatePage(); }},

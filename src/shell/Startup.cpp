@@ -55,3 +55,11 @@ void ShutDownPlayer()
         Main->播放器->close();
     QCoreApplication::processEvents();
 }
+
+void ExitProgram()
+{
+    // The window's own close: ShutDownPlayer runs from its close event, the
+    // window is destroyed and, being the last one, ends the event loop.
+    if (Main)
+        Main->close();
+}

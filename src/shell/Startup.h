@@ -4,3 +4,5 @@
 void InitMainWindow();
 void LoadSettings();
 void ShutDownPlayer();
+// Ends the program as closing the main window does.
+void ExitProgram();

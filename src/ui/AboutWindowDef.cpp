@@ -29,7 +29,7 @@ const char *const kBackground = "#080c1a";
 
 } // namespace
 
-AboutWindow::AboutWindow()
+AboutWindow::AboutWindow(QWidget *owner) : QDialog(owner)
 {
     // The pictures live in the core library's resources, which a static
     // library must register before their first use.
@@ -41,7 +41,10 @@ AboutWindow::AboutWindow()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(QString::fromLatin1(kBackground)));
     setPalette(palette);
-    move(kWindow.left, kWindow.top);
+    // An owned dialog is centred on its owner when shown (a position set
+    // here would keep it from that).
+    if (!owner)
+        move(kWindow.left, kWindow.top);
     fitOuterSize();
 
     图片框1 = new QLabel(this);

@@ -34,6 +34,7 @@ enum class Routine {
     PlayDisc,
     PlayHistoryEntry,
     ClearHistory,
+    ExitProgram,
     ChooseSkinItem,
     ToggleAlwaysOnTop,
     EnterFullScreen,
