@@ -116,16 +116,23 @@ private:
     QPointer<QWindow> m_window;
 };
 
-// The shown main window, active and, as at every start, kept on top.
-MainWindow *startShown(ProgramFixture &f)
+// Starts the program and waits until its main window is framed by the window
+// manager, active and, as at every start, kept on top.
+void startShown(ProgramFixture &f, MainWindow *&w)
 {
-    MainWindow *w = f.start();
-    if (!QTest::qWaitForWindowExposed(w))
-        return nullptr;
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w) || !waitUntil([w] { return keptOnTop(w); }, 5000))
-        return nullptr;
-    return w;
+    w = f.start();
+    QVERIFY(QTest::qWaitForWindowExposed(w, 15000));
+    QVERIFY(waitUntil([w] { return w->frameGeometry() != w->geometry(); }, 15000));
+    // The window manager may hand the focus over only after it has placed
+    // the window; ask again until it has.
+    QVERIFY(waitUntil(
+        [w] {
+            if (!w->isActiveWindow())
+                w->activateWindow();
+            return QTest::qWaitForWindowActive(w, 500);
+        },
+        15000));
+    QVERIFY(waitUntil([w] { return keptOnTop(w); }, 15000));
 }
 
 } // namespace
@@ -175,8 +182,10 @@ void TestWindowManager::alwaysOnTopInPlace()
     QFETCH(QString, how);
     QFETCH(bool, onTopAfter);
     ProgramFixture f;
-    MainWindow *w = startShown(f);
-    QVERIFY(w);
+    MainWindow *w = nullptr;
+    startShown(f, w);
+    if (QTest::currentTestFailed())
+        return;
     const WId id = w->winId();
     const QRect geometry = w->geometry();
     const QRect frame = w->frameGeometry();
@@ -234,9 +243,13 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
     ProgramFixture f;
     // A history entry, so that clearing it is offered (and confirmed by a box).
     f.writeConfig("[Notelist]\n1=/m/a.avi\n");
-    MainWindow *w = startShown(f);
-    QVERIFY(w);
+    MainWindow *w = nullptr;
+    startShown(f, w);
+    if (QTest::currentTestFailed())
+        return;
 
+    const int titleBar = w->geometry().top() - w->frameGeometry().top();
+    QVERIFY(titleBar > 0);
     QWidget *owner = reinterpret_cast<QWidget *>(1);
     bool above = false;
     bool active = false;
@@ -247,9 +260,13 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
             owner = modal->parentWidget();
             above = waitUntil([&] { return stackedAbove(modal, w); }, 5000);
             active = waitUntil([&] { return modal->isActiveWindow(); }, 5000);
-            // Once the window manager has framed it.
-            waitUntil([&] { return modal->frameGeometry() != modal->geometry(); }, 2000);
-            offset = modal->frameGeometry().center() - w->frameGeometry().center();
+            // Qt learns the frame and the final place from the window manager's
+            // events a moment after the window is mapped.
+            const auto centreOffset = [&] { return modal->frameGeometry().center() - w->frameGeometry().center(); };
+            waitUntil([&] {
+                offset = centreOffset();
+                return modal->frameGeometry() != modal->geometry() && qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= titleBar + 2;
+            }, 3000);
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
@@ -263,8 +280,6 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
     // Centred on the main window as Qt centres a dialog on its owner: exactly
     // across, and up or down by no more than a title bar (Qt reckons with a
     // frame that the window manager adds only later).
-    const int titleBar = w->geometry().top() - w->frameGeometry().top();
-    QVERIFY(titleBar > 0);
     QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= titleBar + 2,
              qPrintable(QStringLiteral("centre off by %1, %2").arg(offset.x()).arg(offset.y())));
     QVERIFY(!modalIsOpen());

@@ -82,7 +82,13 @@ void AboutWindow::moveEvent(QMoveEvent *event)
 // taken from the client area. The window is not resizable.
 void AboutWindow::fitOuterSize()
 {
-    const QSize frame = frameGeometry().size() - geometry().size();
+    QSize frame = frameGeometry().size() - geometry().size();
+    // Until the window manager has framed it, an owned window expects the
+    // frame its owner has.
+    if (frame.isNull() && parentWidget()) {
+        const QWidget *owner = parentWidget()->window();
+        frame = owner->frameGeometry().size() - owner->geometry().size();
+    }
     const QSize client = QSize(kWindow.width, kWindow.height) - frame;
     if (client.isValid() && (client != minimumSize() || client != maximumSize()))
         setFixedSize(client);
