@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev
   qt6-image-formats-plugins
   fonts-noto-cjk libgl1-mesa-dri
-  xvfb xauth
+  xvfb xauth openbox libxcb1-dev
   clang libclang-rt-14-dev
 )
 

@@ -1,4 +1,5 @@
-// "关于Veko" shows AboutWindow: modal, without owner, created anew each time
+// "关于Veko" shows AboutWindow: modal, owned by the main window and centred
+// on it (so that it stays above a main window kept on top), created anew each time
 // and destroyed when closed, its picture animated; playback and the main
 // window's clocks go on meanwhile.
 #include <QAction>
@@ -81,10 +82,14 @@ void TestAbout::showsTheDefinedWindow()
     showAbout(w, &seen);
     QVERIFY(seen.modal);
     QCOMPARE(seen.modality, Qt::ApplicationModal);
-    QCOMPARE(seen.owner, nullptr);
+    QCOMPARE(seen.owner, static_cast<QWidget *>(w));
     QCOMPARE(seen.title, QString());
-    // The stored position and outer size (this platform draws no frame).
-    QCOMPARE(seen.frame, QRect(50, 50, 415, 280));
+    // The stored outer size (this platform draws no frame), centred on the
+    // main window.
+    QCOMPARE(seen.frame.size(), QSize(415, 280));
+    const QPoint offset = seen.frame.center() - w->frameGeometry().center();
+    QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
+             qPrintable(QStringLiteral("centre off by %1, %2").arg(offset.x()).arg(offset.y())));
     QCOMPARE(seen.box, QRect(0, 0, 408, 248));
     QVERIFY(seen.boxVisible);
     QCOMPARE(seen.frames, 2);

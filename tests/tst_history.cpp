@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QScreen>
 #include <QMessageBox>
 #include <QTest>
 
@@ -171,6 +173,8 @@ private slots:
     void emptyOrMissingHistory();
     void captions_data();
     void captions();
+    void longCaptions_data();
+    void longCaptions();
     void entryWithoutNameReplacesStaleCaption();
     void addressOfBothKindsIsRecordedTwice();
     void entryNumberOutOfRangeDoesNothing();
@@ -347,8 +351,8 @@ void TestHistory::captions_data()
     QTest::newRow("ampersand") << QStringLiteral("/m/Tom & Jerry.avi") << QStringLiteral("2. Tom && Jerry.avi");
     QTest::newRow("ampersands in a whole address") << QStringLiteral("http://127.0.0.1/?a=1&b=2/")
                                                    << QStringLiteral("2. http://127.0.0.1/?a=1&&b=2/");
-    const QString longName = QString(300, QLatin1Char('x')) + QStringLiteral(".avi");
-    QTest::newRow("long name, not shortened") << QStringLiteral("/m/") + longName << QStringLiteral("2. ") + longName;
+    const QString fits = QStringLiteral("Some.Film.Name.2019.Part.1.1080p.mkv");
+    QTest::newRow("long name that fits") << QStringLiteral("/m/") + fits << QStringLiteral("2. ") + fits;
 }
 
 void TestHistory::captions()
@@ -364,6 +368,53 @@ void TestHistory::captions()
     QVERIFY(!w->历史[2]->isVisible());
     // The menu shows the name as it is: a doubled "&" makes no access key.
     QCOMPARE(QKeySequence::mnemonic(caption), QKeySequence());
+    QCOMPARE(w->历史[1]->toolTip(), stored);
+    QCOMPARE(w->历史[1]->statusTip(), stored);
+}
+
+void TestHistory::longCaptions_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("start"); // of the caption, kept
+    QTest::addColumn<QString>("end");   // of the caption, kept
+    QTest::newRow("Latin name") << QStringLiteral("/m/start-") + QString(300, QLatin1Char('x')) + QStringLiteral("-end.avi")
+                                << QStringLiteral("2. start-x") << QStringLiteral("x-end.avi");
+    QTest::newRow("Chinese name") << QStringLiteral("/home/用户/开头") + QString(150, QChar(0x5F71)) + QStringLiteral("第二部分.mkv")
+                                  << QStringLiteral("2. 开头影") << QStringLiteral("影第二部分.mkv");
+    QTest::newRow("whole address") << QStringLiteral("http://127.0.0.1/") + QString(300, QLatin1Char('a')) + QStringLiteral("/z/")
+                                   << QStringLiteral("2. http://127.0.0.1/a") << QStringLiteral("a/z/");
+    QTest::newRow("ampersands kept single in the menu")
+        << QStringLiteral("/m/Tom & Jerry ") + QString(300, QLatin1Char('y')) + QStringLiteral(" & more.avi")
+        << QStringLiteral("2. Tom && Jerry y") << QStringLiteral("y && more.avi");
+}
+
+void TestHistory::longCaptions()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    ProgramFixture f;
+    f.writeConfig(notelist({QStringLiteral("/m/one.avi"), stored}).toUtf8());
+    MainWindow *w = f.start();
+    QAction *item = w->历史[1];
+    const QString caption = item->text();
+    // Shortened in its middle; the number and both ends of the name stay.
+    QVERIFY2(caption.startsWith(start) && caption.endsWith(end), qPrintable(caption));
+    QCOMPARE(caption.count(QChar(0x2026)), 1);
+    QVERIFY2(caption.size() < 100, qPrintable(caption));
+    QCOMPARE(QKeySequence::mnemonic(caption), QKeySequence());
+    // The whole address is at hand as the item's tooltip and status tip.
+    QCOMPARE(item->toolTip(), stored);
+    QCOMPARE(item->statusTip(), stored);
+    auto *menu = w->findChild<QMenu *>(QStringLiteral("播放菜单"));
+    QVERIFY(menu);
+    QVERIFY(menu->toolTipsVisible());
+    // The play menu, its shortcut column included, fits well on the screen.
+    const int screenWidth = menu->screen()->availableGeometry().width();
+    QVERIFY2(menu->sizeHint().width() <= screenWidth * 2 / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(menu->sizeHint().width()).arg(screenWidth)));
+    // The captions that fit are as they were.
+    QCOMPARE(w->历史[0]->text(), QStringLiteral("1. one.avi"));
 }
 
 void TestHistory::entryWithoutNameReplacesStaleCaption()

@@ -33,6 +33,8 @@ private slots:
     void alwaysOnTopDoubleToggle();
     void fullScreen();
     void tooSmallForThePanel();
+    void smallestWindow_data();
+    void smallestWindow();
 
 private:
     // Resizes the client area to w × h and waits for the layout it triggers.
@@ -213,7 +215,10 @@ void TestLayout::tooSmallForThePanel()
 {
     m_fixture->writeConfig("[Program]\nPlayerlist=1\n");
     MainWindow *m = m_fixture->start();
-    setClientSize(m, 150, 60);
+    // The window cannot be made this small (see smallestWindow); the layout
+    // still follows its rules on a client area of any size.
+    m->clientArea()->resize(150, 60);
+    QCOMPARE(m->clientArea()->size(), QSize(150, 60));
     // W − 175 and H − 80 are negative: the units take them as empty sizes and
     // the later steps build on what the units hold.
     QCOMPARE(m->播放器->size(), QSize(0, 0));
@@ -222,6 +227,70 @@ void TestLayout::tooSmallForThePanel()
     QCOMPARE(m->卷帘菜单->x(), 7);
     QCOMPARE(m->卷帘菜单->height(), 58);
     QVERIFY(m->isVisible());
+}
+
+void TestLayout::smallestWindow_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QSize>("requested"); // client size asked for
+    for (bool shown : {true, false}) {
+        const char *s = shown ? "shown" : "hidden";
+        QTest::addRow("300 x 200, %s", s) << shown << QSize(300, 200);
+        QTest::addRow("1 x 1, %s", s) << shown << QSize(1, 1);
+        QTest::addRow("narrow and high, %s", s) << shown << QSize(100, 700);
+    }
+}
+
+namespace {
+// Pairs of units, all children of one parent, that lie over each other.
+QStringList overlaps(const QList<QWidget *> &units)
+{
+    QStringList found;
+    for (int i = 0; i < units.size(); ++i)
+        for (int j = i + 1; j < units.size(); ++j)
+            if (units[i]->geometry().intersects(units[j]->geometry()))
+                found << units[i]->objectName() + QStringLiteral("/") + units[j]->objectName();
+    return found;
+}
+} // namespace
+
+void TestLayout::smallestWindow()
+{
+    QFETCH(bool, shown);
+    QFETCH(QSize, requested);
+    m_fixture->writeConfig(shown ? "[Program]\nPlayerlist=1\n" : "[Program]\nPlayerlist=0\n");
+    MainWindow *m = m_fixture->start();
+    // Worked out from the layout's rules and the units' sizes (see
+    // arrangement): the buttons end at 192 and the audio units take
+    // 3 + 56 + 24 + 56 + 24 from the right edge of a group box W − 170 wide
+    // with the panel shown; the splitter, 50 high and centred at (H − 20) / 2,
+    // ends above the group box at H − 63.
+    const QSize minimum(192 + 163 + 170, 156);
+    QCOMPARE(MinimumClientSize(m), minimum);
+
+    const int extra = m->height() - m->clientHeight();
+    m->resize(requested.width(), requested.height() + extra);
+    QTRY_COMPARE(m->clientArea()->size(), requested.expandedTo(minimum));
+    QVERIFY(m->isVisible());
+
+    const QStringList inGroup = overlaps({m->按钮_打开, m->按钮_播放, m->按钮_暂停, m->按钮_停止, m->标签_声道文字,
+                                          m->滑块条_声道, m->标签_音量文字, m->滑块条_音量, m->进度滑块条});
+    QVERIFY2(inGroup.isEmpty(), qPrintable(inGroup.join(QStringLiteral(", "))));
+    QList<QWidget *> inClient = {m->播放器, m->标签_状态, m->分组框, m->分隔条};
+    if (shown)
+        inClient << m->卷帘菜单;
+    QStringList found = overlaps(inClient);
+    // The splitter's last column is the panel's first, as the layout's rules
+    // place them at any size.
+    found.removeAll(QStringLiteral("分隔条/卷帘菜单"));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+    QVERIFY(m->播放器->height() > 0);
+
+    if (shown) {
+        // One pixel narrower and the audio units would reach the buttons.
+        m->clientArea()->resize(minimum.width() - 1, minimum.height());
+        QVERIFY(m->标签_声道文字->geometry().intersects(m->按钮_停止->geometry()));
+    }
 }
 
 QTEST_MAIN(TestLayout)

@@ -1,11 +1,13 @@
 // MainWindow against its definition: units, their settings, and the menu bar.
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSignalSpy>
@@ -37,6 +39,8 @@ private slots:
     void itemsWithoutRoutineDoNothing_data();
     void itemsWithoutRoutineDoNothing();
     void shortcutsWorkAnywhere();
+    void exitEndsTheProgram_data();
+    void exitEndsTheProgram();
 
 private:
     std::unique_ptr<ProgramFixture> m_fixture;
@@ -221,7 +225,7 @@ void TestMainWindow::menuTree()
         {1, "-", true, false, ""},
         {1, "清空历史记录", true, false, ""},
         {1, "-", true, false, ""},
-        {1, "退  出", true, false, ""},
+        {1, "退  出", true, false, "Ctrl+Q"},
         {0, "显 示(&V)", true, false, ""},
         {1, "更换皮肤", true, false, ""},
     };
@@ -264,7 +268,7 @@ void TestMainWindow::menuTree()
 void TestMainWindow::itemsWithoutRoutineDoNothing_data()
 {
     QTest::addColumn<QString>("item");
-    for (const char *name : {"退出", "默认比例", "标准显示器", "宽屏显示器", "DVD根菜单", "章节1", "章节20", "左声道",
+    for (const char *name : {"默认比例", "标准显示器", "宽屏显示器", "DVD根菜单", "章节1", "章节20", "左声道",
                              "右声道", "立体声"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
@@ -280,7 +284,7 @@ void TestMainWindow::itemsWithoutRoutineDoNothing()
     action->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(action->isChecked(), checked);
-    QVERIFY(w->isVisible()); // "退  出" does not end the program
+    QVERIFY(w->isVisible());
     QCOMPARE(m_fixture->readConfig(), config);
 }
 
@@ -307,6 +311,34 @@ void TestMainWindow::shortcutsWorkAnywhere()
     QTest::keyClick(w->进度滑块条, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(spy.count(), 1);
     QVERIFY(dialog.answered());
+}
+
+void TestMainWindow::exitEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("byShortcut");
+    QTest::newRow("menu item") << false;
+    QTest::newRow("Ctrl+Q, focus on a unit") << true;
+}
+
+void TestMainWindow::exitEndsTheProgram()
+{
+    QFETCH(bool, byShortcut);
+    QPointer<MainWindow> w = m_fixture->start();
+    QPointer<MediaPlayer> player = w->播放器;
+    if (byShortcut) {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->进度滑块条->setFocus();
+        QTest::keyClick(w->进度滑块条, Qt::Key_Q, Qt::ControlModifier);
+    } else {
+        ProgramFixture::choose(w->menuItem(QStringLiteral("退出")));
+    }
+    // As when the window is closed: the player is shut down with it, and no
+    // window is left, which ends the program's event loop.
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(player.isNull());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible(), qPrintable(top->objectName()));
 }
 
 QTEST_MAIN(TestMainWindow)

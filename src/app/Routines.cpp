@@ -45,6 +45,7 @@ const RoutineTable &MainWindowRoutines()
         .PlayDisc = PlayDisc,
         .PlayHistoryEntry = PlayHistoryEntry,
         .ClearHistory = ClearHistory,
+        .ExitProgram = ExitProgram,
         .ChooseSkinItem = ChooseSkinItem,
         .ToggleAlwaysOnTop = ToggleAlwaysOnTop,
         .EnterFullScreen = EnterFullScreen,

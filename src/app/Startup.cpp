@@ -60,3 +60,11 @@ void ReleasePlayer()
     if (Main)
         Main->播放器->close();
 }
+
+void ExitProgram()
+{
+    // The window's own close: ShutDownPlayer runs from its close event, the
+    // window is destroyed and, being the last one, ends the event loop.
+    if (Main)
+        Main->close();
+}

@@ -8,3 +8,5 @@ void LoadSettings();
 void ShutDownPlayer();
 // The same without the pending-event pass, for a window destroyed unclosed.
 void ReleasePlayer();
+// Ends the program as closing the main window does.
+void ExitProgram();

@@ -1,6 +1,9 @@
 #include "library/History.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -35,6 +38,31 @@ QStringList historyKeys()
     return {key(1), key(2), key(3), key(4), key(5)};
 }
 
+// The widest name a history item shows, in average characters of the menu's
+// font: a longer one would stretch the play menu over the screen and push
+// its shortcut column off it.
+const int kNameWidthChars = 48;
+
+// A name too wide loses its middle, so that the start and the end (the
+// extension, a part number) stay readable; a name that fits stays as it is.
+QString elideName(const QString &name)
+{
+    const QFontMetrics metrics(QApplication::font("QMenu"));
+    return metrics.elidedText(name, Qt::ElideMiddle, kNameWidthChars * metrics.averageCharWidth());
+}
+
+// The item shows the whole address as its tooltip and status tip, which
+// matters when its caption is shortened.
+void setAddressTip(QAction *item, const QString &address)
+{
+    item->setToolTip(address);
+    item->setStatusTip(address);
+    for (QObject *shownIn : item->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(shownIn))
+            menu->setToolTipsVisible(true);
+    }
+}
+
 } // namespace
 
 void RecordHistory(const QString &address)
@@ -62,6 +90,7 @@ QString HistoryCaption(int n, const QString &entry)
     // shows whole, so the item always names what choosing it plays.
     if (name.isEmpty())
         name = entry;
+    name = elideName(name);
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return QStringLiteral("%1. %2").arg(n).arg(name);
 }
@@ -76,6 +105,7 @@ void RefreshHistoryMenu()
         const QString &entry = entries.at(n - 1);
         if (n == 1 && entry.isEmpty()) {
             Main->历史[0]->setText(QStringLiteral("... ..."));
+            setAddressTip(Main->历史[0], QString());
             Main->历史[0]->setVisible(true);
             for (int i = 1; i < 5; ++i)
                 Main->历史[i]->setVisible(false);
@@ -87,6 +117,7 @@ void RefreshHistoryMenu()
         if (entry.isEmpty())
             continue;
         Main->历史[n - 1]->setText(HistoryCaption(n, entry));
+        setAddressTip(Main->历史[n - 1], entry);
         Main->历史[n - 1]->setVisible(true);
     }
 }

@@ -18,6 +18,7 @@ void PlayHistoryEntry(int n);
 void ClearHistory();
 
 // The caption of history item n for a stored entry: "n. " and the name after
-// the last separator, or the whole entry when it yields no name; "&" doubled
-// so that the menu shows it instead of making an access key.
+// the last separator, or the whole entry when it yields no name; a name too
+// wide for the menu shortened in the middle; "&" doubled so that the menu
+// shows it instead of making an access key.
 QString HistoryCaption(int n, const QString &entry);

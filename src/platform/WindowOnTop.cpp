@@ -1,6 +1,7 @@
 #include "platform/WindowOnTop.h"
 
 #include <QWidget>
+#include <QWindow>
 
 bool IsAlwaysOnTop(const QWidget *window)
 {
@@ -11,9 +12,17 @@ void SetAlwaysOnTop(QWidget *window, bool on)
 {
     if (!window || IsAlwaysOnTop(window) == on)
         return;
-    // Changing a window flag re-creates the native window and hides it.
-    const bool wasVisible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (wasVisible)
-        window->show();
+    const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow *native = window->windowHandle();
+    if (!native) {
+        // No native window yet: the flag is simply taken along when it is made.
+        window->setWindowFlags(flags);
+        return;
+    }
+    // QWidget::setWindowFlags would destroy and re-create the native window:
+    // under X it is unmapped, gets a new id and loses the focus. The platform
+    // window changes its stacking state in place (a state request to the
+    // window manager); the widget's flags only follow.
+    window->overrideWindowFlags(flags);
+    native->setFlags(flags);
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QMenuBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -11,6 +12,9 @@
 #include "platform/player/MediaPlayer.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -58,13 +62,57 @@ void layoutStatusAndControls(MainWindow *m)
     setLeft(m->标签_声道文字, left(m->滑块条_声道) - width(m->标签_声道文字));
 }
 
+// Keeps the window from being made smaller than MinimumClientSize. Setting
+// it may resize the window, which lays it out (again) from inside this call.
+void keepMinimumSize(MainWindow *m)
+{
+    const QSize client = MinimumClientSize(m);
+    const int menuHeight = m->menuWidget() ? m->menuWidget()->sizeHint().height() : 0;
+    const QSize outer(client.width(), client.height() + menuHeight);
+    if (m->minimumSize() != outer)
+        m->setMinimumSize(outer);
+}
+
 } // namespace
+
+QSize MinimumClientSize(MainWindow *m)
+{
+    // The rules of LayoutMainWindow, solved for the client size at which
+    // neighbouring units stop lying over each other, in the wider of its two
+    // arrangements (the playlist panel shown; hidden, it lies outside).
+    const QWidget *P = m->播放器;
+    const QWidget *splitter = m->分隔条;
+    const QWidget *group = m->分组框;
+    const double R = width(m->卷帘菜单);
+    const double T = m->卷帘菜单->titleBarHeight();
+
+    // Width. In the group box the buttons keep their places from the left
+    // while the audio sliders and their labels are placed from its right
+    // edge: they must start where the rightmost button ends.
+    double buttonsRight = 0;
+    for (const QWidget *b : {m->按钮_打开, m->按钮_播放, m->按钮_暂停, m->按钮_停止})
+        buttonsRight = std::max(buttonsRight, left(b) + width(b));
+    const double audioWidth = 3 + width(m->滑块条_音量) + width(m->标签_音量文字) + width(m->滑块条_声道)
+        + width(m->标签_声道文字);
+    // The group's width is left(P) + width(P) + 3, and with the panel shown
+    // width(P) = W − R − left(P) − width(splitter).
+    const double W = buttonsRight + audioWidth - 3 + R + width(splitter);
+
+    // Height. The splitter, centred at (H − 20) / 2, ends above the group
+    // box, whose top is top(P) + H − height(group): H ≥ the bound below.
+    // The video area keeps a height of at least 0 and the panel room for
+    // its two title bars.
+    const double aboveGroup = height(splitter) + 2 * height(group) - 2 * top(P) - 20;
+    const double H = std::max({aboveGroup, height(group) + height(m->标签_状态), 2 * T + 2});
+    return QSize(int(std::ceil(W)), int(std::ceil(H)));
+}
 
 void LayoutMainWindow()
 {
     MainWindow *m = Main;
     if (!m)
         return;
+    keepMinimumSize(m);
     const double W = m->clientWidth();
     const double H = m->clientHeight();
     const double R = width(m->卷帘菜单);

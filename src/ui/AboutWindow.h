@@ -11,8 +11,9 @@ class QMovie;
 class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    // A window without an owner, modal when shown, at its stored position.
-    AboutWindow();
+    // Modal when shown. Without an owner it opens at its stored position;
+    // with one it is kept above the owner and opens centred on it.
+    explicit AboutWindow(QWidget *owner = nullptr);
 
     QLabel *图片框1 = nullptr;
     // The about picture as it plays in the box.

@@ -29,7 +29,7 @@ const char *const kBackground = "#080c1a";
 
 } // namespace
 
-AboutWindow::AboutWindow()
+AboutWindow::AboutWindow(QWidget *owner) : QDialog(owner)
 {
     // The pictures live in the core library's resources, which a static
     // library must register before their first use.
@@ -41,7 +41,10 @@ AboutWindow::AboutWindow()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(QString::fromLatin1(kBackground)));
     setPalette(palette);
-    move(kWindow.left, kWindow.top);
+    // An owned dialog is centred on its owner when shown (a position set
+    // here would keep it from that).
+    if (!owner)
+        move(kWindow.left, kWindow.top);
     fitOuterSize();
 
     图片框1 = new QLabel(this);
@@ -79,7 +82,13 @@ void AboutWindow::moveEvent(QMoveEvent *event)
 // taken from the client area. The window is not resizable.
 void AboutWindow::fitOuterSize()
 {
-    const QSize frame = frameGeometry().size() - geometry().size();
+    QSize frame = frameGeometry().size() - geometry().size();
+    // Until the window manager has framed it, an owned window expects the
+    // frame its owner has.
+    if (frame.isNull() && parentWidget()) {
+        const QWidget *owner = parentWidget()->window();
+        frame = owner->frameGeometry().size() - owner->geometry().size();
+    }
     const QSize client = QSize(kWindow.width, kWindow.height) - frame;
     if (client.isValid() && (client != minimumSize() || client != maximumSize()))
         setFixedSize(client);

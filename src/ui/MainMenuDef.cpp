@@ -47,7 +47,7 @@ const MenuDef kMenu[] = {
     {Item, "分隔2", "-", None, nullptr, NO_ROUTINE},
     {Item, "清空历史记录", "清空历史记录", None, nullptr, ROUTINE(ClearHistory)},
     {Item, "分隔3", "-", None, nullptr, NO_ROUTINE},
-    {Item, "退出", "退  出", None, nullptr, NO_ROUTINE},
+    {Item, "退出", "退  出", None, "Ctrl+Q", ROUTINE(ExitProgram)},
     {Menu, "显示菜单", "显 示(&V)", None, nullptr, NO_ROUTINE},
     {Item, "更换皮肤", "更换皮肤", Submenu, nullptr, NO_ROUTINE},
     {SubItem, "皮肤1", "", Hidden, nullptr, ROUTINE_ARG(ChooseSkinItem, 1)},

@@ -44,6 +44,7 @@ struct RoutineTable {
     Plain PlayDisc;
     Numbered PlayHistoryEntry;
     Plain ClearHistory;
+    Plain ExitProgram;
     Numbered ChooseSkinItem;
     Plain ToggleAlwaysOnTop;
     Plain EnterFullScreen;
