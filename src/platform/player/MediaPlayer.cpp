@@ -58,6 +58,14 @@ public:
     std::shared_ptr<PlayerCdromObject> item(int) const override { return nullptr; }
 };
 
+// The picture always keeps its shape (black bars where the area's differs);
+// stretching to fit lets it grow to the area, otherwise it only shrinks.
+void applyScaling(MpvCore &core, bool stretchToFit)
+{
+    core.setFlag("keepaspect", true);
+    core.setString("video-unscaled", stretchToFit ? QStringLiteral("no") : QStringLiteral("downscale-big"));
+}
+
 } // namespace
 
 struct MediaPlayer::Private {
@@ -196,7 +204,7 @@ bool MediaPlayer::ensureCore()
         return false;
     }
     d->core->setDouble("volume", d->volume);
-    d->core->setFlag("keepaspect", !d->stretchToFit);
+    applyScaling(*d->core, d->stretchToFit);
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -553,6 +561,9 @@ void MediaPlayer::handleEvent(mpv_event *event)
         case Observed::EofReached:
             d->endPending = d->engine.eofReached;
             return;
+        case Observed::Vid:
+            showPictureIfAny();
+            return;
         default:
             return;
         }
@@ -633,6 +644,7 @@ void MediaPlayer::openIfReady()
     if (d->phase != Phase::Loading || !d->fileLoaded || !d->playbackRestarted || !d->durationSettled)
         return;
     d->phase = Phase::Open;
+    showPictureIfAny();
     queueOpenState(wmposMediaOpen);
     if (d->pendingSeek) {
         const double target = *d->pendingSeek;
@@ -640,6 +652,21 @@ void MediaPlayer::openIfReady()
         seek(target);
     }
     updatePlayState();
+}
+
+bool MediaPlayer::hasVideo() const
+{
+    // Only a definite "no track" counts: a value not yet reported for this
+    // media must not blank a picture that is there.
+    return d->phase == Phase::Open && d->engine.vid != QLatin1String("no");
+}
+
+void MediaPlayer::showPictureIfAny()
+{
+    // Media without a picture (audio) leaves no frame of the media before on
+    // the area: it is black, as after stop.
+    if (d->surface && d->phase == Phase::Open)
+        d->surface->setActive(hasVideo());
 }
 
 void MediaPlayer::handleEndReached()
@@ -909,7 +936,7 @@ void MediaPlayer::setStretchToFit(bool on)
 {
     d->stretchToFit = on;
     if (d->core)
-        d->core->setFlag("keepaspect", !on);
+        applyScaling(*d->core, on);
 }
 
 std::shared_ptr<PlayerControlsObject> MediaPlayer::controls()
