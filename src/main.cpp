@@ -4,6 +4,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/GlSharing.h"
+#include "platform/QtTranslations.h"
 #include "app/Program.h"
 
 int main(int argc, char *argv[])
@@ -13,5 +14,6 @@ int main(int argc, char *argv[])
     // The engine needs the C numeric locale; QApplication has set the user's.
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();
+    InstallQtChineseTranslations();
     return RunProgram();
 }

@@ -380,10 +380,18 @@ void TestMediaPlayerLocal::volumeAndStretch()
     settings->setVolume(-5);
     QCOMPARE(settings->volume(), 0);
 
+    // The picture keeps its shape either way; stretching decides whether it
+    // may grow beyond its own size (the picture itself: tst_videosurface).
+    // The engine gives the choice "no" as false.
+    const auto unscaled = [&] { return MediaPlayerEngineAccess::property(player, "video-unscaled"); };
     QVERIFY(player.stretchToFit());
-    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), false);
+    QTRY_COMPARE(unscaled(), QVariant(false));
+    QCOMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
     player.setStretchToFit(false);
-    QTRY_COMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
+    QTRY_COMPARE(unscaled(), QVariant(QStringLiteral("downscale-big")));
+    QCOMPARE(MediaPlayerEngineAccess::property(player, "keepaspect").toBool(), true);
+    player.setStretchToFit(true);
+    QTRY_COMPARE(unscaled(), QVariant(false));
 }
 
 void TestMediaPlayerLocal::balanceChangesChannels_data()

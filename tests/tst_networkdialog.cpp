@@ -26,6 +26,7 @@
 #include "platform/WindowOnTop.h"
 #include "platform/player/MediaPlayer.h"
 #include "shell/ProgramState.h"
+#include "skins/Skins.h"
 #include "ui/MainWindow.h"
 #include "ui/NetworkMediaDialogDef.h"
 
@@ -104,6 +105,7 @@ private slots:
     void units_data();
     void units();
     void windowAndPicture();
+    void pictureTakesTheSkinsBackground();
     void okEnabledByTypingAndStaysEnabled();
     void okWithPlayableLocalFile();
     void okWithMissingLocalFile();
@@ -213,6 +215,34 @@ void TestNetworkDialog::windowAndPicture()
     QVERIFY2(longCaption.height() <= 24, qPrintable(QString::number(longCaption.height())));
     QVERIFY(noDialogLeft(w));
     QCOMPARE(w->播放器->URL(), QString());
+}
+
+void TestNetworkDialog::pictureTakesTheSkinsBackground()
+{
+    // The picture is drawn on a transparent background: in a dark skin the
+    // label's corners show the dialog's dark background, not a white square.
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    ApplySkin(QString::fromLocal8Bit(qgetenv("VEKO_SOURCE_DIR")) + QStringLiteral("/skin/Graphite.she"));
+    QImage picture, shown;
+    QRect label;
+    QVERIFY(withDialog(w, [&](NetworkMediaDialog *d) {
+        picture = d->标签2->pixmap().toImage();
+        label = d->标签2->geometry();
+        shown = d->grab().toImage();
+        d->reject();
+    }));
+    qApp->setStyleSheet(QString());
+    QVERIFY(picture.hasAlphaChannel());
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 255);
+    const QColor background(0x26, 0x28, 0x2c); // the skin's dialog background
+    for (const QPoint corner : {label.topLeft(), label.topRight(), label.bottomLeft()}) {
+        const QColor c = shown.pixelColor(corner);
+        QVERIFY2(qAbs(c.red() - background.red()) <= 8 && qAbs(c.green() - background.green()) <= 8
+                     && qAbs(c.blue() - background.blue()) <= 8,
+                 qPrintable(c.name()));
+    }
 }
 
 void TestNetworkDialog::okEnabledByTypingAndStaysEnabled()

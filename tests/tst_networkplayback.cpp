@@ -145,18 +145,10 @@ void TestNetworkPlayback::brokenConnectionEndsAndProgramGoesOn()
     if (rest == wmppsStopped) {
         QCOMPARE(w->标签_状态->text(), QStringLiteral(" 播放结束"));
     } else {
-        // The failed open reports Ready; its handler wrote " 准备就绪". The
-        // notification may have run inside an earlier one's handler, whose
-        // own text is then the last one written.
-        const auto ready = rec.firstPlayState(wmppsReady);
-        QVERIFY(ready);
-        if (!ready->interleaved)
-            QCOMPARE(ready->status, QStringLiteral(" 准备就绪"));
-        const QString status = w->标签_状态->text();
-        bool known = status == QStringLiteral(" 准备就绪");
-        for (int s = 0; s <= 21; ++s)
-            known = known || status == QStringLiteral(" ") + OpenStateText(s);
-        QVERIFY2(known, qPrintable(status));
+        // The failed open reports Ready, and the status line says that
+        // the media could not be opened.
+        QVERIFY(rec.firstPlayState(wmppsReady));
+        QCOMPARE(w->标签_状态->text(), QStringLiteral(" 无法打开媒体文件"));
         QCOMPARE(w->进度滑块条->maximum(), 100);
         QCOMPARE(w->进度滑块条->value(), 0);
     }

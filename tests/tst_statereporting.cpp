@@ -1,11 +1,17 @@
 // The status texts of the open and play states, and what each open state
-// does besides its text.
+// does besides its text; a failed open says so; a later state's text is not
+// written over by the handler of an earlier one.
+#include <QDir>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
 
+#include "MediaFixtures.h"
 #include "ProgramFixture.h"
+#include "StatusRecorder.h"
+#include "TestHttpServer.h"
+#include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "status/StateReporting.h"
 #include "ui/MainWindow.h"
@@ -20,6 +26,10 @@ private slots:
     void playlistChangingReleasesNetworkObject();
     void otherOpenStatesKeepNetworkObject();
     void pendingEventsRunInsideHandler();
+    void laterStateInsideHandlerKeepsItsText_data();
+    void laterStateInsideHandlerKeepsItsText();
+    void failedOpenSaysSo_data();
+    void failedOpenSaysSo();
 };
 
 namespace {
@@ -156,6 +166,102 @@ void TestStateReporting::pendingEventsRunInsideHandler()
     ReportOpenState(13);
     QVERIFY(ran);
     QCOMPARE(w->标签_状态->text(), QStringLiteral(" 媒体已被打开"));
+}
+
+void TestStateReporting::laterStateInsideHandlerKeepsItsText_data()
+{
+    QTest::addColumn<int>("outer");
+    QTest::addColumn<int>("inner");
+    QTest::newRow("open inside changing") << int(wmposMediaChanging) << int(wmposMediaOpen);
+    QTest::newRow("changing inside open") << int(wmposMediaOpen) << int(wmposMediaChanging);
+    QTest::newRow("no row inside a row") << int(wmposMediaLocating) << 22;
+}
+
+void TestStateReporting::laterStateInsideHandlerKeepsItsText()
+{
+    // A notification handled while another handler processes events is the
+    // later state: the status line ends on its text.
+    QFETCH(int, outer);
+    QFETCH(int, inner);
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    bool ran = false;
+    QTimer::singleShot(0, w, [&] {
+        ran = true;
+        ReportOpenState(inner);
+    });
+    ReportOpenState(outer);
+    QVERIFY(ran);
+    QCOMPARE(w->标签_状态->text(), QStringLiteral(" ") + OpenStateText(inner));
+    // The next state is written as ever.
+    ReportOpenState(outer);
+    QCOMPARE(w->标签_状态->text(), QStringLiteral(" ") + OpenStateText(outer));
+}
+
+void TestStateReporting::failedOpenSaysSo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("playingBefore");
+    for (const char *kind : {"damaged", "not media", "missing playlist row", "refused address"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    // The play clock of the media before would empty the line 5 s after it
+    // started playing.
+    QTest::newRow("damaged, while playing") << QStringLiteral("damaged") << true;
+}
+
+void TestStateReporting::failedOpenSaysSo()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, playingBefore);
+    const QString failed = QStringLiteral(" 无法打开媒体文件");
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    const QString dir = fixture.runDir() + QStringLiteral("/media/");
+    QDir().mkpath(dir);
+    MediaFixtures::WavSpec tone;
+    tone.seconds = 30;
+    const QString good = dir + QStringLiteral("good.wav");
+    QVERIFY(MediaFixtures::writeWav(good, tone));
+    StatusRecorder rec(w);
+    if (playingBefore) {
+        OpenMedia(good);
+        QVERIFY(rec.waitForPlayState(wmppsPlaying, 20000));
+        QVERIFY(w->播放时钟->isActive());
+    }
+
+    QString address;
+    if (kind == QLatin1String("damaged")) {
+        address = dir + QStringLiteral("cut.wav");
+        QVERIFY(MediaFixtures::writeBytes(address, MediaFixtures::wav(tone).left(30)));
+        OpenMedia(address);
+    } else if (kind == QLatin1String("not media")) {
+        address = dir + QStringLiteral("page.mp4");
+        QVERIFY(MediaFixtures::writeBytes(address, QByteArray("<html><body>not a film</body></html>\n").repeated(50)));
+        OpenMedia(address);
+    } else if (kind == QLatin1String("missing playlist row")) {
+        // A double-click in the playlist starts the row without a look.
+        address = dir + QStringLiteral("gone.wav");
+        StartPlayback(address);
+    } else {
+        address = QStringLiteral("http://127.0.0.1:%1/x.wav").arg(TestHttpServer::closedPort());
+        OpenMedia(address);
+    }
+    QCOMPARE(w->播放器->URL(), address);
+    QVERIFY(waitUntil([&] { return w->播放器->openState() == wmposPlaylistOpenNoMedia
+                                    && w->播放器->playState() == wmppsReady; }, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->标签_状态->text(), failed, 5000);
+    // The states, the slider and the history are those of the failure.
+    QCOMPARE(w->进度滑块条->maximum(), 100);
+    QCOMPARE(w->进度滑块条->value(), 0);
+    QVERIFY(fixture.readConfig().contains(address.toUtf8()));
+    // It stays until the user acts again.
+    QTest::qWait(playingBefore ? 5500 : 800);
+    QCOMPARE(w->标签_状态->text(), failed);
+
+    rec.clear();
+    OpenMedia(good);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(w->标签_状态->text(), QStringLiteral(" 正在播放"), 5000);
 }
 
 QTEST_MAIN(TestStateReporting)

@@ -3,7 +3,8 @@
 // read back from the surface widget. The bars of the test video must stand
 // where they are, in their colours, at the window's size, after a resize,
 // in full screen and back, and the surface must go black when the media
-// stops.
+// stops or when media without a picture follows. The picture keeps its shape
+// in any area: a disc stays round, black bars fill the rest.
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
@@ -35,16 +36,94 @@ bool near(QColor a, QColor b)
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-// The colours at the middles of the four bars, as the widget paints them.
+// Where a picture of this size lies in an area that it fills keeping its
+// shape (only shrunk, never enlarged, unless stretched), centred.
+QRectF fitted(QSizeF picture, QSizeF area, bool stretch = true)
+{
+    double scale = std::min(area.width() / picture.width(), area.height() / picture.height());
+    if (!stretch)
+        scale = std::min(scale, 1.0);
+    const QSizeF shown = picture * scale;
+    return QRectF(QPointF((area.width() - shown.width()) / 2, (area.height() - shown.height()) / 2), shown);
+}
+
+// The colours at the middles of the four bars of the test video (64×48,
+// the fixture's size), as the widget paints them.
 QList<QColor> barColours(QWidget *video)
 {
     const QImage picture = video->grab().toImage();
+    const QRectF shown = fitted(QSizeF(64, 48), picture.size());
     QList<QColor> colours;
     for (int i = 0; i < kBars.size(); ++i) {
-        const int x = int((i + 0.5) * picture.width() / kBars.size());
+        const int x = int(shown.left() + (i + 0.5) * shown.width() / kBars.size());
         colours << picture.pixelColor(x, picture.height() / 2);
     }
     return colours;
+}
+
+// The extent of the pixels brighter than a level along the middle row
+// (horizontal) or the middle column; empty when there is none.
+struct Extent {
+    int first = -1;
+    int last = -2;
+    int length() const { return last - first + 1; }
+    double middle() const { return (first + last + 1) / 2.0; }
+};
+
+Extent brighterThan(const QImage &image, int level, Qt::Orientation along)
+{
+    Extent e;
+    const int n = along == Qt::Horizontal ? image.width() : image.height();
+    for (int i = 0; i < n; ++i) {
+        const QColor c = along == Qt::Horizontal ? image.pixelColor(i, image.height() / 2)
+                                                 : image.pixelColor(image.width() / 2, i);
+        if (qGray(c.rgb()) > level) {
+            if (e.first < 0)
+                e.first = i;
+            e.last = i;
+        }
+    }
+    return e;
+}
+
+// The disc picture as shown: the picture's extent (grey or white, the rest
+// black) and the disc's (white), across and down the middle.
+struct DiscReading {
+    QSize area;
+    Extent pictureAcross, pictureDown, discAcross, discDown;
+    QString text() const
+    {
+        return QStringLiteral("area %1x%2, picture %3..%4 x %5..%6, disc %7..%8 x %9..%10")
+            .arg(area.width()).arg(area.height())
+            .arg(pictureAcross.first).arg(pictureAcross.last).arg(pictureDown.first).arg(pictureDown.last)
+            .arg(discAcross.first).arg(discAcross.last).arg(discDown.first).arg(discDown.last);
+    }
+};
+
+DiscReading readDisc(QWidget *video)
+{
+    const QImage image = video->grab().toImage();
+    return {image.size(), brighterThan(image, 64, Qt::Horizontal), brighterThan(image, 64, Qt::Vertical),
+            brighterThan(image, 192, Qt::Horizontal), brighterThan(image, 192, Qt::Vertical)};
+}
+
+bool within(double measured, double expected)
+{
+    // Scaling filters soften the edges by a pixel or two.
+    return qAbs(measured - expected) <= std::max(4.0, 0.03 * expected);
+}
+
+// The picture stands where and as large as keeping its shape puts it, and
+// the disc in it is round and centred.
+bool showsTheDisc(QWidget *video, QSize picture, double disc, bool stretch)
+{
+    const DiscReading r = readDisc(video);
+    const QRectF shown = fitted(picture, r.area, stretch);
+    const double diameter = disc * std::min(picture.width(), picture.height()) * shown.width() / picture.width();
+    return within(r.pictureAcross.first, shown.left()) && within(r.pictureAcross.length(), shown.width())
+        && within(r.pictureDown.first, shown.top()) && within(r.pictureDown.length(), shown.height())
+        && within(r.discAcross.length(), diameter) && within(r.discDown.length(), diameter)
+        && within(r.discAcross.middle(), shown.center().x()) && within(r.discDown.middle(), shown.center().y());
 }
 
 bool showsTheBars(QWidget *video)
@@ -96,6 +175,10 @@ private slots:
     void cleanupTestCase() { keepGraphicsDriverLoaded(); }
     void pictureFollowsTheWindow_data();
     void pictureFollowsTheWindow();
+    void pictureKeepsItsShape_data();
+    void pictureKeepsItsShape();
+    void mediaWithoutPictureLeavesTheAreaBlack_data();
+    void mediaWithoutPictureLeavesTheAreaBlack();
 };
 
 void TestVideoSurface::initTestCase()
@@ -153,6 +236,111 @@ void TestVideoSurface::pictureFollowsTheWindow()
     // Stopped: black.
     State.PlayerControls->stop();
     QTRY_VERIFY2_WITH_TIMEOUT(isBlack(video), qPrintable(describe(video)), 5000);
+}
+
+void TestVideoSurface::pictureKeepsItsShape_data()
+{
+    QTest::addColumn<VideoSurfaceKind>("kind");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("stretch");
+    const QList<std::pair<const char *, VideoSurfaceKind>> kinds{{"software", VideoSurfaceKind::Software},
+                                                                 {"OpenGL", VideoSurfaceKind::OpenGL}};
+    for (const auto &[name, kind] : kinds) {
+        QTest::addRow("%s, 4:3 stretched", name) << kind << QSize(160, 120) << true;
+        QTest::addRow("%s, portrait stretched", name) << kind << QSize(72, 128) << true;
+        QTest::addRow("%s, 16:9 stretched", name) << kind << QSize(160, 90) << true;
+        QTest::addRow("%s, 4:3 not stretched", name) << kind << QSize(160, 120) << false;
+    }
+}
+
+void TestVideoSurface::pictureKeepsItsShape()
+{
+    QFETCH(VideoSurfaceKind, kind);
+    QFETCH(QSize, picture);
+    QFETCH(bool, stretch);
+    constexpr double disc = 0.8;
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("disc.y4m"));
+    MediaFixtures::Y4mSpec spec;
+    spec.width = picture.width();
+    spec.height = picture.height();
+    spec.disc = disc;
+    spec.seconds = 30;
+    QVERIFY(MediaFixtures::writeY4m(clip, spec));
+
+    // A 16:9 video area; the screen (1280×1024) is 5:4.
+    MediaPlayer player;
+    player.resize(640, 360);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    MediaPlayerEngineAccess::setVideoSurfaceKind(player, kind);
+    player.setStretchToFit(stretch);
+    player.setURL(clip);
+    player.controls()->play();
+    QVERIFY(waitUntil([&] { return player.playState() == wmppsPlaying; }, 15000));
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(player);
+    QVERIFY(video);
+    QCOMPARE(video->size(), QSize(640, 360));
+    QVERIFY2(waitUntil([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
+             qPrintable(readDisc(video).text()));
+
+    player.setFullScreen(true);
+    QVERIFY(waitUntil([&] { return video->size() == video->screen()->size(); }, 5000));
+    QVERIFY2(waitUntil([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
+             qPrintable(readDisc(video).text()));
+    player.setFullScreen(false);
+    QVERIFY(waitUntil([&] { return video->size() == QSize(640, 360); }, 5000));
+    QVERIFY2(waitUntil([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
+             qPrintable(readDisc(video).text()));
+}
+
+void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack_data()
+{
+    pictureFollowsTheWindow_data();
+}
+
+void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
+{
+    QFETCH(VideoSurfaceKind, kind);
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("bars.y4m"));
+    const QString music = media.filePath(QStringLiteral("tone.wav"));
+    MediaFixtures::Y4mSpec spec;
+    spec.seconds = 30;
+    QVERIFY(MediaFixtures::writeY4m(clip, spec));
+    MediaFixtures::WavSpec tone;
+    tone.seconds = 30;
+    QVERIFY(MediaFixtures::writeWav(music, tone));
+
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MediaPlayer *player = w->播放器;
+    MediaPlayerEngineAccess::setVideoSurfaceKind(*player, kind);
+    StatusRecorder rec(w);
+    OpenMedia(clip);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
+    QVERIFY(video);
+    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QVERIFY(player->hasVideo());
+
+    // Music opened while the video plays: no frame of the video stays.
+    rec.clear();
+    OpenMedia(music);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(!player->hasVideo());
+    QVERIFY2(waitUntil([&] { return isBlack(video); }, 5000), qPrintable(describe(video)));
+    QTest::qWait(500);
+    QVERIFY2(isBlack(video), qPrintable(describe(video)));
+    QCOMPARE(player->playState(), int(wmppsPlaying));
+
+    // And a video after it is shown again.
+    rec.clear();
+    OpenMedia(clip);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QVERIFY(player->hasVideo());
 }
 
 int main(int argc, char *argv[])

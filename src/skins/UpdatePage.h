@@ -6,5 +6,6 @@
 inline constexpr char UpdatePageAddress[] = "https://bbs.veko-player.example/bbs.php";
 
 // Handler of "检查更新": asks the desktop to open the update page; returns at
-// once, whatever the desktop answers.
+// once when a browser was started, and says so in a message box when none
+// could be.
 void OpenUpdatePage();

@@ -51,6 +51,15 @@ const StateRow kPlayStates[] = {
     {wmppsReconnecting, "正在尝试重新连接流媒体数据"},
 };
 
+// Shown instead of the Ready text when the media could not be opened.
+const char kOpenFailed[] = "无法打开媒体文件";
+
+// Each state notification takes a number when it arrives. One that arrives
+// inside another's handler (while that one processes events) reports a later
+// state, so the earlier handler does not write over its text afterwards.
+quint64 arrivals = 0;
+quint64 shownArrival = 0;
+
 template <size_t N>
 QString lookUp(const StateRow (&table)[N], int value)
 {
@@ -89,15 +98,27 @@ void enterEnded()
 }
 
 // Steps 3 to 5 shared by both handlers: the label receives one blank and the
-// selected text; pending events run before and after.
-void writeStatus(const QString &text)
+// selected text, unless a later state was written meanwhile; pending events
+// run before and after.
+void writeStatus(quint64 arrival, const QString &text)
 {
     if (!text.isNull())
         QCoreApplication::processEvents();
     if (!Main)
         return;
-    Main->标签_状态->setText(QStringLiteral(" ") + text);
+    if (arrival > shownArrival) {
+        shownArrival = arrival;
+        Main->标签_状态->setText(QStringLiteral(" ") + text);
+    }
     QCoreApplication::processEvents();
+}
+
+// Ready after the open ended with no media: the open failed. The notice
+// stays until the user's next action, so neither the play clock of media
+// before nor a buffering read-out takes it away.
+bool openFailed()
+{
+    return Main && Main->播放器->openState() == wmposPlaylistOpenNoMedia;
 }
 
 } // namespace
@@ -114,17 +135,20 @@ QString PlayStateText(int playState)
 
 void ReportOpenState(int NewState)
 {
+    const quint64 arrival = ++arrivals;
     const QString text = OpenStateText(NewState);
     if (NewState == wmposPlaylistChanging)
         State.PlayerNetwork.reset();
-    writeStatus(text);
+    writeStatus(arrival, text);
 }
 
 void ReportPlayState()
 {
     if (!Main)
         return;
+    const quint64 arrival = ++arrivals;
     const int playState = Main->播放器->playState();
+    QString text = PlayStateText(playState);
     switch (playState) {
     case wmppsStopped:
     case wmppsMediaEnded:
@@ -145,9 +169,14 @@ void ReportPlayState()
     case wmppsReady:
         Main->进度滑块条->setMaximum(100);
         Main->进度滑块条->setValue(0);
+        if (openFailed()) {
+            StopPlayClock();
+            StopBufferingClock();
+            text = QString::fromUtf8(kOpenFailed);
+        }
         break;
     default:
         break;
     }
-    writeStatus(PlayStateText(playState));
+    writeStatus(arrival, text);
 }

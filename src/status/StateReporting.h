@@ -1,6 +1,7 @@
 // The status line follows the player: a text for each open state and each
 // play state, and the play states switch the clocks and set up the position
-// slider.
+// slider. A failed open (Ready with no media open) reads " 无法打开媒体文件".
+// A handler that runs inside another's leaves its later state's text last.
 #pragma once
 
 #include <QString>

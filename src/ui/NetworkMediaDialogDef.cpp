@@ -43,7 +43,7 @@ const int kFontPixels = 12;
 
 // The picture of 标签2, fitted into the label.
 const char *const kPictureUnit = "标签2";
-const char *const kPicture = ":/ui/network.jpg";
+const char *const kPicture = ":/ui/network.png";
 
 struct BindingDef {
     const char *unit;

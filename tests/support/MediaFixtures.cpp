@@ -98,6 +98,20 @@ QByteArray y4mFrame(const Y4mSpec &spec)
     const int w = spec.width, h = spec.height;
     const int bars = std::max<int>(1, int(spec.bars.size()));
     QByteArray yPlane(w * h, '\0'), uPlane((w / 2) * (h / 2), '\0'), vPlane((w / 2) * (h / 2), '\0');
+    if (spec.disc > 0) {
+        quint8 grey, white, u, v;
+        toYuv(QColor(128, 128, 128), grey, u, v);
+        toYuv(Qt::white, white, u, v);
+        const double r = spec.disc * std::min(w, h) / 2;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const double dx = x + 0.5 - w / 2.0, dy = row + 0.5 - h / 2.0;
+                yPlane[row * w + x] = char(dx * dx + dy * dy <= r * r ? white : grey);
+            }
+        uPlane.fill(char(u));
+        vPlane.fill(char(v));
+        return "FRAME\n" + yPlane + uPlane + vPlane;
+    }
     for (int x = 0; x < w; ++x) {
         quint8 y, u, v;
         toYuv(spec.bars.isEmpty() ? QColor(Qt::black) : spec.bars.at(x * bars / w), y, u, v);

@@ -32,6 +32,9 @@ struct Y4mSpec {
     double seconds = 1.0;
     // Vertical bars of equal width, left to right.
     QList<QColor> bars{Qt::red, Qt::green, Qt::blue, Qt::white};
+    // Instead of the bars: a white disc on grey, centred, its diameter
+    // this share of the shorter side (square pixels, so it is round).
+    double disc = 0;
 };
 
 QByteArray y4m(const Y4mSpec &spec);

@@ -1,6 +1,7 @@
 // Paints the program's two pictures and writes them into a folder (src/ui):
 //   about.gif    the about window's animated picture, 450 x 270, two frames
-//   network.jpg  the picture beside the address box of the network dialog, 256 x 256
+//   network.png  the picture beside the address box of the network dialog, 256 x 256,
+//                on a transparent background (it sits on the dialog of any skin)
 // Usage: make_artwork <output folder>
 
 #include "gif_writer.h"
@@ -189,10 +190,10 @@ QByteArray makeAboutGif()
 QImage paintNetwork()
 {
     constexpr int size = 256;
-    QImage image(size, size, QImage::Format_RGB32);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(image.rect(), QColor(255, 255, 255));
 
     const QPointF centre(120, 124);
     const double r = 100;
@@ -275,11 +276,11 @@ int main(int argc, char **argv)
         err << "cannot make or write about.gif\n";
         return 1;
     }
-    if (!paintNetwork().save(out.filePath(QStringLiteral("network.jpg")), "JPG", 88)) {
-        err << "cannot write network.jpg\n";
+    if (!paintNetwork().save(out.filePath(QStringLiteral("network.png")), "PNG")) {
+        err << "cannot write network.png\n";
         return 1;
     }
-    err << "about.gif " << gif.size() << " bytes, network.jpg "
-        << QFileInfo(out.filePath(QStringLiteral("network.jpg"))).size() << " bytes\n";
+    err << "about.gif " << gif.size() << " bytes, network.png "
+        << QFileInfo(out.filePath(QStringLiteral("network.png"))).size() << " bytes\n";
     return 0;
 }

@@ -31,20 +31,17 @@ public:
 
 // Raises the state machine's notifications as the player's signals; false
 // once a handler has destroyed the player.
-PlayerStateMachine::Deliver raiseFrom(MediaPlayer *player, const QPointer<MediaPlayer> &self)
+// The picture always keeps its shape (black bars where the area's differs);
+// stretching to fit lets it grow to the area, otherwise it only shrinks.
+void applyScaling(MpvCore &core, bool stretchToFit)
 {
-    return [player, &self](const PlayerStateMachine::Notification &n) {
-        if (n.play)
-            emit player->StatusChange();
-        else
-            emit player->OpenStateChange(n.value);
-        return !self.isNull();
-    };
+    core.setFlag("keepaspect", true);
+    core.setString("video-unscaled", stretchToFit ? QStringLiteral("no") : QStringLiteral("downscale-big"));
 }
 
 // The engine's events the state machine works with, decoded; the values
 // the player reads are taken into engine on the way.
-std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine)
+std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine, Observed &taken)
 {
     using Kind = EngineEvent::Kind;
     EngineEvent e;
@@ -95,7 +92,8 @@ std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine)
         return e;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
-        switch (engine.take(event)) {
+        taken = engine.take(event);
+        switch (taken) {
         case Observed::Duration:
             e.kind = Kind::Duration;
             e.number = engine.duration;
@@ -195,7 +193,7 @@ bool MediaPlayer::ensureCore()
         return false;
     }
     d->core->setDouble("volume", d->volume);
-    d->core->setFlag("keepaspect", !d->stretchToFit);
+    applyScaling(*d->core, d->stretchToFit);
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -288,22 +286,40 @@ bool MediaPlayer::execute(const EngineCommand &command)
 
 // ------------------------------------------------------ events and notices
 
+PlayerStateMachine::Deliver MediaPlayer::deliverer(const QPointer<MediaPlayer> &self)
+{
+    return [this, &self](const PlayerStateMachine::Notification &n) {
+        if (n.play) {
+            emit StatusChange();
+        } else {
+            // The picture is settled before anyone hears that the media is open.
+            if (n.value == wmposMediaOpen)
+                showPictureIfAny();
+            emit OpenStateChange(n.value);
+        }
+        return !self.isNull();
+    };
+}
+
 bool MediaPlayer::flush()
 {
     // Handlers may process events, call back into the player or destroy it.
     const QPointer<MediaPlayer> self(this);
-    return d->states.flush(raiseFrom(this, self));
+    return d->states.flush(deliverer(self));
 }
 
 void MediaPlayer::drainEvents()
 {
     const QPointer<MediaPlayer> self(this);
-    const PlayerStateMachine::Deliver raise = raiseFrom(this, self);
+    const PlayerStateMachine::Deliver raise = deliverer(self);
     while (self && d->core) {
         const mpv_event *event = d->core->nextEvent();
         if (!event)
             break;
-        const std::optional<EngineEvent> decoded = decode(event, d->engine);
+        Observed taken = Observed::None;
+        const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);
+        if (taken == Observed::Vid)
+            showPictureIfAny();
         if (decoded && !d->states.take(*decoded, raise))
             return;
     }
@@ -496,7 +512,22 @@ void MediaPlayer::setStretchToFit(bool on)
 {
     d->stretchToFit = on;
     if (d->core)
-        d->core->setFlag("keepaspect", !on);
+        applyScaling(*d->core, on);
+}
+
+bool MediaPlayer::hasVideo() const
+{
+    // Only a definite "no track" counts: a value not yet reported for this
+    // media must not blank a picture that is there.
+    return d->states.phase() == PlayerStateMachine::Phase::Open && d->engine.vid != QLatin1String("no");
+}
+
+void MediaPlayer::showPictureIfAny()
+{
+    // Media without a picture (audio) leaves no frame of the media before on
+    // the area: it is black, as after stop.
+    if (d->surface && d->states.phase() == PlayerStateMachine::Phase::Open)
+        d->surface->setActive(hasVideo());
 }
 
 std::shared_ptr<PlayerControlsObject> MediaPlayer::controls()

@@ -29,7 +29,8 @@
 // Video goes through libmpv's render API into a child widget (see
 // VideoSurface.h): OpenGL on xcb/wayland with a hardware driver, a software
 // surface where OpenGL runs on the CPU (llvmpipe), none (vo=null) on other
-// platforms such as offscreen. The area is black whenever nothing plays.
+// platforms such as offscreen. The area is black whenever nothing plays and
+// while the media open has no picture.
 // Full screen shows the video alone in a window of its own over the whole
 // screen; Esc, a double-click or closing that window leaves it. A
 // double-click raises DoubleClick(x, y, keys) first (keys: 1 Shift, 2 Ctrl,
@@ -120,8 +121,13 @@ public:
     int openState() const;
     bool fullScreen() const;
     void setFullScreen(bool on);
+    // The picture keeps its shape either way; true lets it grow to fill the
+    // area, false never enlarges it beyond its own size.
     bool stretchToFit() const;
     void setStretchToFit(bool on);
+    // The media open now has a picture (a video track, cover art included);
+    // false while nothing is open.
+    bool hasVideo() const;
 
     std::shared_ptr<PlayerControlsObject> controls();
     std::shared_ptr<PlayerSettingsObject> settings();
@@ -186,6 +192,10 @@ private:
     // reported state already set. False when a handler destroyed the player.
     bool execute(const EngineCommand &command);
     bool flush();
+    // Raises one notification; false when its handler destroyed the player.
+    PlayerStateMachine::Deliver deliverer(const QPointer<MediaPlayer> &self);
+    // The area is black while the media open has no picture.
+    void showPictureIfAny();
     // Takes the engine's events and feeds them to the state machine.
     void drainEvents();
 
