@@ -530,7 +530,9 @@ void TestDamagedMedia::goodSourcesPlay()
 void TestDamagedMedia::playersSideBySide()
 {
     // Several players open their audio at the same moment, again and again:
-    // none of them may be kept from playing by another.
+    // none of them may be kept from playing by another. (A sound output
+    // whose library is not safe to open from two engines at once hung a
+    // player in about one round of fifty.)
     std::vector<std::unique_ptr<MediaPlayer>> players;
     std::vector<std::unique_ptr<PlayLog>> logs;
     for (int i = 0; i < kPlayers; ++i) {
@@ -538,7 +540,7 @@ void TestDamagedMedia::playersSideBySide()
         logs.push_back(std::make_unique<PlayLog>(players.back().get()));
     }
     const QString wav = goodPath(int(sources().size()) - 1);
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 100; ++round) {
         for (int i = 0; i < kPlayers; ++i) {
             logs[size_t(i)]->clear();
             players[size_t(i)]->setURL(wav);
