@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-cjk libgl1-mesa-dri
   xvfb xauth openbox libxcb1-dev
   clang libclang-rt-14-dev
+  ffmpeg
 )
 
 install_missing() {

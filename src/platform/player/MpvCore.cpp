@@ -42,7 +42,11 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"save-position-on-quit", "no"},
         {"idle", "yes"},                   // the core stays up with nothing loaded
         {"keep-open", "yes"},              // the end is examined before unloading
-        {"ao", "pipewire,pulse,alsa,jack"}, // the desktop's sound servers, then:
+        // The desktop's sound servers, then the fallback below. Not JACK:
+        // its client library (Debian 12's libjack0) hangs for good when two
+        // engines of one process open it at once, and the engine's core
+        // thread with it.
+        {"ao", "pipewire,pulse,alsa"},
         {"audio-fallback-to-null", "yes"},  // no sound device: play silently, on time
         {"audio-display", "no"},           // audio files get no picture track
         {"video-timing-offset", "0"},      // rendering never waits on the GUI thread
