@@ -286,9 +286,9 @@ bool MediaPlayer::execute(const EngineCommand &command)
 
 // ------------------------------------------------------ events and notices
 
-PlayerStateMachine::Deliver MediaPlayer::deliverer(const QPointer<MediaPlayer> &self)
+auto MediaPlayer::deliverer(const QPointer<MediaPlayer> &self)
 {
-    return [this, &self](const PlayerStateMachine::Notification &n) {
+    return PlayerStateMachine::Deliver([this, &self](const PlayerStateMachine::Notification &n) {
         if (n.play) {
             emit StatusChange();
         } else {
@@ -298,7 +298,7 @@ PlayerStateMachine::Deliver MediaPlayer::deliverer(const QPointer<MediaPlayer> &
             emit OpenStateChange(n.value);
         }
         return !self.isNull();
-    };
+    });
 }
 
 bool MediaPlayer::flush()

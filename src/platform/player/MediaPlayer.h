@@ -193,7 +193,7 @@ private:
     bool execute(const EngineCommand &command);
     bool flush();
     // Raises one notification; false when its handler destroyed the player.
-    PlayerStateMachine::Deliver deliverer(const QPointer<MediaPlayer> &self);
+    auto deliverer(const QPointer<MediaPlayer> &self); // defined before its uses
     // The area is black while the media open has no picture.
     void showPictureIfAny();
     // Takes the engine's events and feeds them to the state machine.
