@@ -517,7 +517,7 @@ void TestDamagedMedia::goodSourcesPlay()
     for (int i = 0; i < sources().size(); ++i) {
         watch.clear();
         player.setURL(goodPath(i));
-        QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying) || watch.settled(); }, kFileBoundMs),
+        QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying) || watch.settled(); }, kFileBoundMs),
                  qPrintable(sources().at(i).name + u' ' + watch.trace()));
         QVERIFY2(watch.play().contains(wmppsPlaying), qPrintable(sources().at(i).name + u' ' + watch.trace()));
         const double duration = player.currentMedia()->getItemInfo(QStringLiteral("Duration")).toDouble();
@@ -547,7 +547,7 @@ void TestDamagedMedia::playersSideBySide()
         }
         for (int i = 0; i < kPlayers; ++i) {
             PlayLog &watch = *logs[size_t(i)];
-            QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs),
+            QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs),
                      qPrintable(QStringLiteral("round %1, player %2: %3").arg(round).arg(i).arg(watch.trace())));
         }
         for (auto &player : players)
@@ -633,7 +633,7 @@ void TestDamagedMedia::throughTheComponent()
         MediaPlayer &player = p->player();
         PlayLog watch(&player);
         player.setURL(goodPath(int(good - all.cbegin())));
-        QVERIFY2(waitUntil([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs), qPrintable(watch.trace()));
+        QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs), qPrintable(watch.trace()));
         player.controls()->stop();
         QCOMPARE(player.playState(), int(wmppsStopped));
     }
@@ -674,11 +674,11 @@ void TestDamagedMedia::throughTheProgram()
             server.serve(u'/' + d->name, d->bytes);
             OpenMedia(server.url(d->name));
         }
-        QVERIFY2(waitUntil([&] { return atRest(log.notes()) || sawPlaying(log.notes()); },
+        QVERIFY2(QTest::qWaitFor([&] { return atRest(log.notes()) || sawPlaying(log.notes()); },
                            kFileBoundMs),
                  qPrintable(d->name + u' ' + describe(log.notes())));
         const bool sawPlay = sawPlaying(log.notes());
-        if (sawPlay && !waitUntil([&] { return atRest(log.notes()); }, kPlayMs)) {
+        if (sawPlay && !QTest::qWaitFor([&] { return atRest(log.notes()); }, kPlayMs)) {
             QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
             QCOMPARE(w->播放器->playState(), int(wmppsStopped));
         }
@@ -715,7 +715,7 @@ void TestDamagedMedia::throughTheProgram()
             OpenMedia(server.url(QStringLiteral("good.mkv")));
         }
         QVERIFY2(recorder.waitForPlayState(wmppsPlaying, kFileBoundMs), qPrintable(describe(log.notes())));
-        QVERIFY(waitUntil([&] { return w->标签_状态->text() == kPlayingStatus; }));
+        QVERIFY(QTest::qWaitFor([&] { return w->标签_状态->text() == kPlayingStatus; }));
         QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
         QCOMPARE(w->播放器->playState(), int(wmppsStopped));
     }

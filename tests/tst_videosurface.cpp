@@ -277,20 +277,20 @@ void TestVideoSurface::pictureKeepsItsShape()
     player.setStretchToFit(stretch);
     player.setURL(clip);
     player.controls()->play();
-    QVERIFY(waitUntil([&] { return player.playState() == wmppsPlaying; }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return player.playState() == wmppsPlaying; }, 15000));
     QWidget *video = MediaPlayerEngineAccess::videoWidget(player);
     QVERIFY(video);
     QCOMPARE(video->size(), QSize(640, 360));
-    QVERIFY2(waitUntil([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
              qPrintable(readDisc(video).text()));
 
     player.setFullScreen(true);
-    QVERIFY(waitUntil([&] { return video->size() == video->screen()->size(); }, 5000));
-    QVERIFY2(waitUntil([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
+    QVERIFY(QTest::qWaitFor([&] { return video->size() == video->screen()->size(); }, 5000));
+    QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
              qPrintable(readDisc(video).text()));
     player.setFullScreen(false);
-    QVERIFY(waitUntil([&] { return video->size() == QSize(640, 360); }, 5000));
-    QVERIFY2(waitUntil([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
+    QVERIFY(QTest::qWaitFor([&] { return video->size() == QSize(640, 360); }, 5000));
+    QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
              qPrintable(readDisc(video).text()));
 }
 
@@ -322,7 +322,7 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
     QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
     QVERIFY(video);
-    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QVERIFY2(QTest::qWaitFor([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
     QVERIFY(player->hasVideo());
 
     // Music opened while the video plays: no frame of the video stays.
@@ -330,7 +330,7 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
     OpenMedia(music);
     QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
     QVERIFY(!player->hasVideo());
-    QVERIFY2(waitUntil([&] { return isBlack(video); }, 5000), qPrintable(describe(video)));
+    QVERIFY2(QTest::qWaitFor([&] { return isBlack(video); }, 5000), qPrintable(describe(video)));
     QTest::qWait(500);
     QVERIFY2(isBlack(video), qPrintable(describe(video)));
     QCOMPARE(player->playState(), int(wmppsPlaying));
@@ -339,7 +339,7 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
     rec.clear();
     OpenMedia(clip);
     QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
-    QVERIFY2(waitUntil([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
+    QVERIFY2(QTest::qWaitFor([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
     QVERIFY(player->hasVideo());
 }
 

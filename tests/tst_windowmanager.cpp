@@ -122,17 +122,17 @@ void startShown(ProgramFixture &f, MainWindow *&w)
 {
     w = f.start();
     QVERIFY(QTest::qWaitForWindowExposed(w, 15000));
-    QVERIFY(waitUntil([w] { return w->frameGeometry() != w->geometry(); }, 15000));
+    QVERIFY(QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 15000));
     // The window manager may hand the focus over only after it has placed
     // the window; ask again until it has.
-    QVERIFY(waitUntil(
+    QVERIFY(QTest::qWaitFor(
         [w] {
             if (!w->isActiveWindow())
                 w->activateWindow();
             return QTest::qWaitForWindowActive(w, 500);
         },
         15000));
-    QVERIFY(waitUntil([w] { return keptOnTop(w); }, 15000));
+    QVERIFY(QTest::qWaitFor([w] { return keptOnTop(w); }, 15000));
 }
 
 } // namespace
@@ -202,7 +202,7 @@ void TestWindowManager::alwaysOnTopInPlace()
     } else {
         bool offMeanwhile = false;
         ModalAnswer answer(ModalAnswer::ofType<NetworkMediaDialog>(), [&](QWidget *modal) {
-            offMeanwhile = waitUntil([w] { return !keptOnTop(w); }, 5000);
+            offMeanwhile = QTest::qWaitFor([w] { return !keptOnTop(w); }, 5000);
             static_cast<NetworkMediaDialog *>(modal)->按钮_取消->click();
         });
         ProgramFixture::choose(w->menuItem(QStringLiteral("播放网址")));
@@ -258,12 +258,12 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
         [&](QWidget *m) { return QString::fromLatin1(m->metaObject()->className()) == kind; },
         [&](QWidget *modal) {
             owner = modal->parentWidget();
-            above = waitUntil([&] { return stackedAbove(modal, w); }, 5000);
-            active = waitUntil([&] { return modal->isActiveWindow(); }, 5000);
+            above = QTest::qWaitFor([&] { return stackedAbove(modal, w); }, 5000);
+            active = QTest::qWaitFor([&] { return modal->isActiveWindow(); }, 5000);
             // Qt learns the frame and the final place from the window manager's
             // events a moment after the window is mapped.
             const auto centreOffset = [&] { return modal->frameGeometry().center() - w->frameGeometry().center(); };
-            waitUntil([&] {
+            QTest::qWaitFor([&] {
                 offset = centreOffset();
                 return modal->frameGeometry() != modal->geometry() && qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= titleBar + 2;
             }, 3000);

@@ -30,7 +30,7 @@ bool playFromPlaylist(MainWindow *w, const QUrl &url)
 {
     QTreeWidget *list = w->超级列表框1;
     const int before = list->topLevelItemCount();
-    if (!dropOnWindow(w, {url}) || !waitUntil([&] { return list->topLevelItemCount() == before + 1; }))
+    if (!dropOnWindow(w, {url}) || !QTest::qWaitFor([&] { return list->topLevelItemCount() == before + 1; }))
         return false;
     QTreeWidgetItem *row = list->topLevelItem(before);
     // A long list scrolls; the row is clicked where it is shown.
