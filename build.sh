@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-cjk libgl1-mesa-dri
   xvfb xauth
   clang libclang-rt-14-dev
+  desktop-file-utils appstream dpkg-dev file
 )
 
 install_missing() {
