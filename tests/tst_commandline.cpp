@@ -73,6 +73,8 @@ void TestCommandLine::init()
 {
     m_media = new QTemporaryDir;
     m_runtime = new QTemporaryDir;
+    // The players' runtime folder, where their sockets lie.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
     QFile::remove(config());
 }
 
@@ -95,7 +97,6 @@ QProcess *TestCommandLine::start(const QStringList &arguments, const QProcessEnv
 {
     auto *p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime->path());
     for (const QString &name : extra.keys()) {
         if (extra.value(name).isEmpty())
             env.remove(name);
