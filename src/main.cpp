@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
         // Help, version and a wrong option need no window system: the
         // command line is read before one is reached.
         QCoreApplication reader(argc, argv);
-        line = ReadCommandLine(QCoreApplication::arguments());
+        Q_UNUSED(reader);
+        line = ReadCommandLine(ArgumentTexts(argc, argv));
     }
     if (line.ExitCode)
         return *line.ExitCode;

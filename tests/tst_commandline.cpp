@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QUrl>
 #include <csignal>
+#include <cstdio>
 
 #include "MediaFixtures.h"
 #include "TestHttpServer.h"
@@ -41,12 +42,14 @@ private slots:
     void itemsAreOpened_data();
     void itemsAreOpened();
     void networkAddress();
+    void nameThatIsNotUtf8();
     void missingFileKeepsTheProgram();
     void secondStartHandsItsItemsOver();
     void secondStartWithoutItemsOpensAWindow();
     void socketOfAKilledPlayer();
 
 private:
+    QProcess *prepare(const QProcessEnvironment &extra = {});
     QProcess *start(const QStringList &arguments, const QProcessEnvironment &extra = {});
     QString config() const { return m_program.filePath(QStringLiteral("Config.ini")); }
     QString history(int n) const
@@ -95,6 +98,14 @@ void TestCommandLine::cleanup()
 
 QProcess *TestCommandLine::start(const QStringList &arguments, const QProcessEnvironment &extra)
 {
+    QProcess *p = prepare(extra);
+    p->start(m_executable, arguments);
+    return p;
+}
+
+// A process in the media folder, with the test's runtime folder.
+QProcess *TestCommandLine::prepare(const QProcessEnvironment &extra)
+{
     auto *p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : extra.keys()) {
@@ -105,7 +116,6 @@ QProcess *TestCommandLine::start(const QStringList &arguments, const QProcessEnv
     }
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(m_media->path());
-    p->start(m_executable, arguments);
     m_processes.append(p);
     return p;
 }
@@ -201,6 +211,25 @@ void TestCommandLine::networkAddress()
     QTRY_COMPARE_WITH_TIMEOUT(history(1), url, kWait);
     // The engine asks the server for the media.
     QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("tone.wav")) > 0, kWait);
+    QCOMPARE(p->state(), QProcess::Running);
+}
+
+void TestCommandLine::nameThatIsNotUtf8()
+{
+    // "测试" in GBK: a name no text can hold, given by its bytes.
+    const QByteArray name = QFile::encodeName(m_media->path()) + "/\xb2\xe2\xca\xd4.wav";
+    QFile file;
+    QVERIFY(file.open(::fopen(name.constData(), "wb"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY(file.write(MediaFixtures::wav({})) > 0);
+    file.close();
+    QProcess *p = prepare();
+    // A shell hands the bytes over as they are, relative to the media folder.
+    p->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '\\262\\342\\312\\324.wav')\""),
+                                   m_executable});
+    QVERIFY(p->waitForStarted());
+    // The engine is given the file's URL, which keeps every byte.
+    const QString url = QStringLiteral("file://") + m_media->path() + QStringLiteral("/%B2%E2%CA%D4.wav");
+    QTRY_COMPARE_WITH_TIMEOUT(history(1), url, kWait);
     QCOMPARE(p->state(), QProcess::Running);
 }
 

@@ -3,8 +3,29 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QUrl>
+#include <unistd.h>
 
 #include "playback/GivenItems.h"
+
+QStringList ArgumentTexts(int argc, char **argv)
+{
+    QStringList texts;
+    for (int i = 0; i < argc; ++i) {
+        QByteArray bytes(argv[i]);
+        if (i == 0 || bytes.isValidUtf8()) {
+            texts << QString::fromUtf8(bytes);
+            continue;
+        }
+        if (!bytes.startsWith('/')) {
+            char folder[4096];
+            if (::getcwd(folder, sizeof folder))
+                bytes = QByteArray(folder) + '/' + bytes;
+        }
+        texts << QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+    }
+    return texts;
+}
 
 CommandLine ReadCommandLine(const QStringList &arguments)
 {

@@ -12,6 +12,11 @@ struct CommandLine {
     std::optional<int> ExitCode;
 };
 
+// The process's arguments as texts. An argument whose bytes are not UTF-8
+// has no exact text: it names a file, and becomes the file:// URL of its
+// bytes, which the engine opens.
+QStringList ArgumentTexts(int argc, char **argv);
+
 // Reads the program's arguments (Qt's own options are passed over), printing
 // help, version and errors itself.
 CommandLine ReadCommandLine(const QStringList &arguments);
