@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
 #include "TestHttpServer.h"
+#include "app/HandOver.h"
 #include "platform/RollupPanel.h"
 #include "playback/GivenItems.h"
 #include "playback/OpenMedia.h"
@@ -64,6 +66,7 @@ private slots:
     void missingFileIsReportedAndListed();
     void networkAddressIsOpenedAsTyped();
     void nameThatIsNotUtf8Plays();
+    void laterStartHandsItsItemsToTheWindow();
 
 private:
     QTemporaryDir *m_media = nullptr;
@@ -223,6 +226,38 @@ void TestGivenItems::nameThatIsNotUtf8Plays()
     QCOMPARE(rows(w), QStringList{url});
     QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
     ClickStop();
+}
+
+void TestGivenItems::laterStartHandsItsItemsToTheWindow()
+{
+    const QString clip = writeClip(m_media->filePath(QStringLiteral("clip.wav")));
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ProgramFixture fixture;
+    // A copy of the program in the run directory shares its Config.ini.
+    const QString program = fixture.runDir() + QStringLiteral("/veko");
+    QVERIFY(QFile::copy(QStringLiteral(VEKO_EXECUTABLE), program));
+    MainWindow *w = fixture.start();
+    StatusRecorder rec(w);
+    AnswerLaterStarts();
+    w->showMinimized();
+    QTRY_VERIFY(w->windowState() & Qt::WindowMinimized);
+
+    QProcess later;
+    later.setWorkingDirectory(m_media->path());
+    later.start(program, {QStringLiteral("clip.wav")});
+    // The window's loop must run to take them, so it is not blocked here.
+    QTRY_COMPARE_WITH_TIMEOUT(later.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 0);
+    QTRY_COMPARE(rows(w), QStringList{clip});
+    QVERIFY(!(w->windowState() & Qt::WindowMinimized));
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->播放器->URL(), clip);
+    QCOMPARE(history(1), clip);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, kOpenTimeout));
+    ClickStop();
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 QTEST_MAIN(TestGivenItems)
