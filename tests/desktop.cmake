@@ -12,3 +12,11 @@ foreach(test tst_commandline tst_install tst_givenitems)
       VEKO_SOURCE_SKINS="${PROJECT_SOURCE_DIR}/skin")
   endif()
 endforeach()
+
+# `cpack` first brings the build up to date (its preinstall step), which in a
+# partly built tree builds every target: give the package test time for that.
+if(TARGET tst_install)
+  get_test_property(tst_install ENVIRONMENT install_environment)
+  set_tests_properties(tst_install PROPERTIES TIMEOUT 1800
+    ENVIRONMENT "${install_environment};QTEST_FUNCTION_TIMEOUT=1700000")
+endif()

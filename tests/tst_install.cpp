@@ -313,7 +313,7 @@ void TestInstall::debianPackage()
     const Run pack = run(QStringLiteral(VEKO_CPACK),
                          {QStringLiteral("--config"), QStringLiteral(VEKO_BINARY_DIR "/CPackConfig.cmake"),
                           QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path()},
-                         300000);
+                         1700000);
     QVERIFY2(pack.code == 0, qPrintable(pack.out));
     const Run arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
     const QString deb = out.filePath(QStringLiteral("veko_3.2.0_%1.deb").arg(arch.out.trimmed()));
