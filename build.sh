@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth openbox libxcb1-dev
   clang libclang-rt-14-dev
   ffmpeg
+  desktop-file-utils appstream dpkg-dev file
 )
 
 install_missing() {

@@ -2,18 +2,30 @@
 #include <QApplication>
 #include <clocale>
 
+#include "app/CommandLine.h"
+#include "app/Program.h"
 #include "platform/Fonts.h"
 #include "platform/GlSharing.h"
 #include "platform/QtTranslations.h"
-#include "app/Program.h"
 
 int main(int argc, char *argv[])
 {
+    SetProgramIdentity();
+    CommandLine line;
+    {
+        // Help, version and a wrong option need no window system: the
+        // command line is read before one is reached.
+        QCoreApplication reader(argc, argv);
+        Q_UNUSED(reader);
+        line = ReadCommandLine(ArgumentTexts(argc, argv));
+    }
+    if (line.ExitCode)
+        return *line.ExitCode;
     ShareOpenGLContextsWhereGpu();
     QApplication app(argc, argv);
     // The engine needs the C numeric locale; QApplication has set the user's.
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();
     InstallQtChineseTranslations();
-    return RunProgram();
+    return RunProgram(line.Items);
 }

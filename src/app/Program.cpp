@@ -1,10 +1,14 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/HandOver.h"
 #include "app/Routines.h"
+#include "platform/ApplicationId.h"
+#include "playback/GivenItems.h"
 #include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
@@ -21,12 +25,27 @@ MainWindow *CreateMainWindow()
     return window;
 }
 
-int RunProgram()
+void SetProgramIdentity()
 {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kExecutableName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEKO_VERSION));
+    // Docks and task bars find the desktop entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+}
+
+int RunProgram(const QStringList &items)
+{
+    if (HandOverToRunningPlayer(items))
+        return 0;
+    AnswerLaterStarts();
+    // Every window of the program, dialogs included, shows it.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/veko.png")));
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
     // The window is shown; the engine loads while the user looks at it.
     QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
+    if (!items.isEmpty())
+        QTimer::singleShot(0, [items] { OpenGivenItems(items); });
     return QApplication::exec();
 }

@@ -5,7 +5,7 @@
 
 #include "library/History.h"
 #include "platform/DropTarget.h"
-#include "platform/RunDirectory.h"
+#include "platform/DataPaths.h"
 #include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
@@ -25,9 +25,10 @@ void InitMainWindow()
 
 void LoadSettings()
 {
-    const QString run = RunDirectory();
-    State.SettingsPath = run + QStringLiteral("/Config.ini");
-    State.SkinFolder = run + QStringLiteral("/skin");
+    const DataPaths paths = ProgramDataPaths();
+    State.SettingsPath = paths.SettingsFile;
+    State.SkinFolders = paths.SkinFolders;
+    State.SkinFolder = paths.SkinFolders.value(0);
 
     if (SettingToInt(ReadSetting(QStringLiteral("Program"), QStringLiteral("Playerlist"))) == 1) {
         State.PlaylistPanelShown = 1;

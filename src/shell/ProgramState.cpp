@@ -15,6 +15,7 @@ void ReleaseProgramState()
     State.CurrentMedia.reset();
     State.PlayerControls.reset();
     State.SkinFolder.clear();
+    State.SkinFolders.clear();
     State.PlayerNetwork.reset();
     State.DiscDrives.reset();
     State.DiscDrive.reset();

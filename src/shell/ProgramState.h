@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "platform/player/MediaPlayer.h"
@@ -16,6 +17,9 @@ using PlayerRef = std::shared_ptr<T>;
 struct ProgramState {
     QString SettingsPath;
     QString SkinFolder;
+    // Where skins are listed from, SkinFolder first (an installed program
+    // also has the user's skin folder and the installed one).
+    QStringList SkinFolders;
     PlayerRef<PlayerControlsObject> PlayerControls;
     PlayerRef<PlayerSettingsObject> PlayerSettings;
     PlayerRef<PlayerMediaObject> CurrentMedia;

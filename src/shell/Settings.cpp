@@ -3,7 +3,22 @@
 #include "platform/IniFile.h"
 #include "shell/ProgramState.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <limits>
+
+namespace {
+
+// An installed program keeps Config.ini in a folder of the user's that may
+// not exist yet: it is made at the first write, like the file.
+void makeSettingsFolder()
+{
+    const QString folder = QFileInfo(State.SettingsPath).path();
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+}
+
+} // namespace
 
 QString ReadSetting(const QString &section, const QString &key)
 {
@@ -16,6 +31,7 @@ bool WriteSetting(const QString &section, const QString &key, const QString &val
 {
     if (State.SettingsPath.isEmpty())
         return false;
+    makeSettingsFolder();
     return WriteIniValue(State.SettingsPath, section, key, value);
 }
 
@@ -30,6 +46,7 @@ bool WriteSettings(const QString &section, const QList<std::pair<QString, QStrin
 {
     if (State.SettingsPath.isEmpty())
         return false;
+    makeSettingsFolder();
     return WriteIniValues(State.SettingsPath, section, entries);
 }
 

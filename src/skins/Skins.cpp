@@ -17,18 +17,31 @@ void BuildSkinMenu()
 {
     if (!Main)
         return;
-    // Only nine names are needed: the search stops there, however many
-    // files the folder holds. QDirIterator yields them in the file system's
-    // own order.
-    QDirIterator search(State.SkinFolder, {QStringLiteral("*.she")}, QDir::Files);
-    for (int k = 1; k <= kSkinItems && search.hasNext(); ++k) {
-        const QString name = QFileInfo(search.next()).fileName();
-        QAction *item = Main->皮肤[k - 1];
-        item->setText(SkinDisplayName(name));
-        // The file is remembered with its item: a caption such as "my.blue"
-        // could not be turned back into its file name with certainty.
-        item->setData(name);
-        item->setVisible(true);
+    // An installed program lists the user's skins before the installed ones;
+    // a name the user has already given is not listed twice.
+    const QStringList folders = State.SkinFolders.isEmpty() ? QStringList{State.SkinFolder} : State.SkinFolders;
+    QStringList listed;
+    int k = 1;
+    for (const QString &folder : folders) {
+        // Only nine names are needed: the search stops there, however many
+        // files the folders hold. QDirIterator yields them in the file
+        // system's own order.
+        QDirIterator search(folder, {QStringLiteral("*.she")}, QDir::Files);
+        while (k <= kSkinItems && search.hasNext()) {
+            const QString name = QFileInfo(search.next()).fileName();
+            if (listed.contains(name))
+                continue;
+            listed.append(name);
+            QAction *item = Main->皮肤[k - 1];
+            item->setText(SkinDisplayName(name));
+            // The file is remembered with its item: a caption such as
+            // "my.blue" could not be turned back into its file name with
+            // certainty. A skin of another folder than SkinFolder is
+            // remembered by its whole path.
+            item->setData(folder == State.SkinFolder ? name : folder + u'/' + name);
+            item->setVisible(true);
+            ++k;
+        }
     }
 }
 
@@ -60,5 +73,6 @@ void ChooseSkinItem(int k)
     QString name = item->data().toString();
     if (name.isEmpty())
         name = item->text() + QStringLiteral(".she");
-    ApplySkin(State.SkinFolder + u'/' + name);
+    // A file name holds no "/": one that does is a whole path.
+    ApplySkin(name.startsWith(u'/') ? name : State.SkinFolder + u'/' + name);
 }

@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Lists up to nine "*.she" files of SkinFolder, in the order the file system
-// returns them, as the captions of the skin items, and shows those items.
+// Lists up to nine "*.she" files of SkinFolders (SkinFolder alone in a run
+// directory), folder by folder in the order the file system returns them, as
+// the captions of the skin items, and shows those items.
 void BuildSkinMenu();
 
 // The caption of a skin file: its name without the ".she" extension.

@@ -1,11 +1,16 @@
-// Paints the program's two pictures and writes them into a folder (src/ui):
-//   about.gif    the about window's animated picture, 450 x 270, two frames
-//   network.png  the picture beside the address box of the network dialog, 256 x 256,
-//                on a transparent background (it sits on the dialog of any skin)
-// Usage: make_artwork <output folder>
+// Paints the program's pictures and writes them into the source tree:
+//   <ui>/about.gif    the about window's animated picture, 450 x 270, two frames
+//   <ui>/network.png  the picture beside the address box of the network dialog, 256 x 256,
+//                     on a transparent background (it sits on the dialog of any skin)
+//   <ui>/veko.png     the program's icon, 48 x 48 in 16 colours (the executable's own)
+//   <data>/icons/hicolor/<N>x<N>/apps/<id>.png and .../scalable/apps/<id>.svg
+//                     the icon for the desktop's icon theme
+// Usage: make_artwork <ui folder> <data folder>   (src/ui data)
 
 #include "gif_writer.h"
+#include "icon.h"
 #include "palette.h"
+#include "platform/ApplicationId.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,11 +270,12 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: make_artwork <output folder>\n";
+    if (argc != 3) {
+        err << "usage: make_artwork <ui folder> <data folder>\n";
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir data(QString::fromLocal8Bit(argv[2]));
 
     const QByteArray gif = makeAboutGif();
     if (!writeFile(out.filePath(QStringLiteral("about.gif")), gif)) {
@@ -278,6 +284,23 @@ int main(int argc, char **argv)
     }
     if (!paintNetwork().save(out.filePath(QStringLiteral("network.png")), "PNG")) {
         err << "cannot write network.png\n";
+        return 1;
+    }
+    if (!smallIcon().save(out.filePath(QStringLiteral("veko.png")), "PNG")) {
+        err << "cannot write veko.png\n";
+        return 1;
+    }
+    const QString id = QString::fromLatin1(kApplicationId);
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("icons/hicolor/%1x%1/apps").arg(size);
+        if (!data.mkpath(folder) || !paintIcon(size).save(data.filePath(folder + u'/' + id + ".png"), "PNG")) {
+            err << "cannot write the " << size << " px icon\n";
+            return 1;
+        }
+    }
+    const QString scalable = QStringLiteral("icons/hicolor/scalable/apps");
+    if (!data.mkpath(scalable) || !writeFile(data.filePath(scalable + u'/' + id + ".svg"), iconSvg())) {
+        err << "cannot write the scalable icon\n";
         return 1;
     }
     err << "about.gif " << gif.size() << " bytes, network.png "

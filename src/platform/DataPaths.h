@@ -1,0 +1,27 @@
+// Where the program keeps its settings file and finds its skins. One routine
+// decides both; everything else asks it.
+//
+// A program folder that holds skin/ is a run directory (the build folder, a
+// portable copy): Config.ini lies beside the executable when that folder is
+// writable, and skin/ is the only skin folder. An installed program
+// (PREFIX/bin without skin/ beside it) keeps Config.ini in
+// $XDG_CONFIG_HOME/veko/ and reads the user's $XDG_DATA_HOME/veko/skin/
+// before the installed PREFIX/share/veko/skin/.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct DataPaths {
+    QString SettingsFile;
+    // The skin folders in search order; the first is the main one.
+    QStringList SkinFolders;
+};
+
+// The paths for an executable in programFolder, with the XDG variables of
+// this process.
+DataPaths DecideDataPaths(const QString &programFolder);
+
+// The paths of this program: the run directory a test set (always a run
+// directory), or the decision for the folder of the executable.
+DataPaths ProgramDataPaths();
