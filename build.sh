@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-image-formats-plugins
   fonts-noto-cjk libgl1-mesa-dri
   xvfb xauth
+  dbus libxss-dev ffmpeg
   clang libclang-rt-14-dev
 )
 

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "app/DesktopControls.h"
+#include "app/KeyControls.h"
 #include "app/Routines.h"
 #include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
@@ -26,7 +28,9 @@ int RunProgram()
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
+    InstallKeyControls();
     // The window is shown; the engine loads while the user looks at it.
     QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
+    QTimer::singleShot(0, [] { StartDesktopControls(); });
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include "playback/NetworkDialog.h"
 #include "playback/OpenMedia.h"
 #include "playback/Disc.h"
+#include "playback/Subtitles.h"
 #include "skins/About.h"
 #include "skins/Skins.h"
 #include "skins/UpdatePage.h"
@@ -48,7 +49,7 @@ const RoutineTable &MainWindowRoutines()
         {Routine::ClickPause, [](const QVariantList &) { ClickPause(); }},
         {Routine::ClickStop, [](const QVariantList &) { ClickStop(); }},
         {Routine::OpenMediaFromMenu, [](const QVariantList &) { OpenMedia(); }},
-        {Routine::AddDroppedFiles, [](const QVariantList &a) { AddDroppedFiles(a.value(0).toString()); }},
+        {Routine::AddDroppedFiles, [](const QVariantList &a) { TakeDroppedFiles(a.value(0).toString()); }},
         {Routine::PlayListSelection, [](const QVariantList &) { PlayListSelection(); }},
         {Routine::PlayHistoryEntry, [](const QVariantList &a) { PlayHistoryEntry(arg(a, 0)); }},
         {Routine::ClearHistory, [](const QVariantList &) { ClearHistory(); }},

@@ -197,6 +197,12 @@ bool MediaPlayer::ensureCore()
     }
     d->core->setDouble("volume", d->volume);
     d->core->setFlag("keepaspect", !d->stretchToFit);
+    // Subtitles: the default embedded track, and files beside the media with
+    // its base name ("film.zh.ass"). Text that is not UTF-8 is read as
+    // GB18030; CJK text in an installed CJK face.
+    d->core->setString("sub-auto", QStringLiteral("fuzzy"));
+    d->core->setString("sub-codepage", QStringLiteral("GB18030"));
+    d->core->setString("sub-font", QStringLiteral("Noto Sans CJK SC"));
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -1102,4 +1108,22 @@ QWidget *MediaPlayerEngineAccess::videoWidget(const MediaPlayer &player)
 bool MediaPlayerEngineAccess::hasEngine(const MediaPlayer &player)
 {
     return player.d->core != nullptr;
+}
+
+bool MediaPlayer::hasVideo() const
+{
+    // With nothing loaded the engine reports its setting ("auto") instead.
+    const QString &vid = d->engine.vid;
+    return d->core && d->phase == Phase::Open && !vid.isEmpty() && vid != QLatin1String("no");
+}
+
+void MediaPlayer::addSubtitle(const QString &path)
+{
+    if (d->core)
+        d->core->commandAsync(kIgnoredReply, {QStringLiteral("sub-add"), path, QStringLiteral("select")});
+}
+
+QWidget *MediaPlayer::fullScreenWindow() const
+{
+    return d->fullScreenWindow;
 }

@@ -230,6 +230,15 @@ public:
     // does not wait for it. The engine loads on first use in any case.
     static void preloadEngine();
 
+    // Whether media is open (playing, paused or ready) with a video track
+    // selected.
+    bool hasVideo() const;
+    // Loads a subtitle file for the media open now and shows it at once.
+    void addSubtitle(const QString &path);
+    // The window that holds the video in full screen, nullptr before the
+    // first full screen.
+    QWidget *fullScreenWindow() const;
+
 signals:
     void OpenStateChange(int NewState);
     void StatusChange();
