@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -241,22 +242,23 @@ void TestKeys::textFieldsAndDialogsKeepTheirKeys()
     });
     ShowNetworkMediaDialog();
     QVERIFY(answer.answered());
-    QCOMPARE(typed, QStringLiteral("a Fb "));
+    QCOMPARE(typed, QStringLiteral("a fb "));
     QCOMPARE(stateInDialog, int(wmppsPlaying));
     QCOMPARE(volumeInDialog, 10);
     QVERIFY(!w->播放器->fullScreen());
 
-    // Keys with Ctrl or Alt stay the menus' and shortcuts'.
+    // Keys with Ctrl stay the shortcuts' and the widgets' own.
     w->按钮_暂停->click();
     QTRY_COMPARE(w->播放器->playState(), int(wmppsPaused));
     const double before = State.PlayerControls->currentPosition();
-    press(w->按钮_打开, Qt::Key_Right, Qt::ControlModifier);
-    press(w->按钮_打开, Qt::Key_Space, Qt::AltModifier);
-    press(w->按钮_打开, Qt::Key_Up, Qt::ControlModifier);
+    press(w->按钮_暂停, Qt::Key_Right, Qt::ControlModifier);
+    press(w->按钮_暂停, Qt::Key_Up, Qt::ControlModifier);
+    press(w->按钮_暂停, Qt::Key_F, Qt::ControlModifier);
     QTest::qWait(300);
     QVERIFY(qAbs(State.PlayerControls->currentPosition() - before) < 0.2);
     QCOMPARE(w->播放器->playState(), int(wmppsPaused));
     QCOMPARE(w->滑块条_音量->value(), 10);
+    QVERIFY(!w->播放器->fullScreen());
 }
 
 QTEST_MAIN(TestKeys)

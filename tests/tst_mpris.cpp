@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "MediaFixtures.h"
@@ -98,7 +99,7 @@ private slots:
 
 private:
     MainWindow *startProgram();
-    QVariant player(const QString &name) { return getProperty(m_client, kName, kPath, kPlayer, name); }
+    QVariant player(const QString &name) { return busProperty(m_client, kName, kPath, kPlayer, name); }
     QDBusMessage call(const QString &method, const QVariantList &args = {})
     {
         return callAndWait(m_client, kName, kPath, kPlayer, method, args);
@@ -152,7 +153,7 @@ void TestMpris::publishesEveryProperty()
     QVERIFY(w);
     QVERIFY(m_client.interface()->isServiceRegistered(kName).value());
 
-    const QVariantMap root = getAllProperties(m_client, kName, kPath, kRoot);
+    const QVariantMap root = allBusProperties(m_client, kName, kPath, kRoot);
     QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("Veko播放器"));
     QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("org.veko.Player"));
     QCOMPARE(root.value(QStringLiteral("CanQuit")), QVariant(false));
@@ -163,7 +164,7 @@ void TestMpris::publishesEveryProperty()
         QVERIFY2(schemes.contains(QLatin1String(scheme)), scheme);
     QVERIFY(root.value(QStringLiteral("SupportedMimeTypes")).toStringList().contains(QStringLiteral("video/mp4")));
 
-    const QVariantMap p = getAllProperties(m_client, kName, kPath, kPlayer);
+    const QVariantMap p = allBusProperties(m_client, kName, kPath, kPlayer);
     QCOMPARE(p.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
     QCOMPARE(trackIdOf(asMap(p.value(QStringLiteral("Metadata")))),
              QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
@@ -178,7 +179,7 @@ void TestMpris::publishesEveryProperty()
         QVERIFY2(p.value(QLatin1String(no)) == QVariant(false), no);
 
     // Read one by one as well, as most desktops do.
-    QCOMPARE(getProperty(m_client, kName, kPath, kRoot, QStringLiteral("Identity")).toString(),
+    QCOMPARE(busProperty(m_client, kName, kPath, kRoot, QStringLiteral("Identity")).toString(),
              QStringLiteral("Veko播放器"));
     QCOMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 
@@ -329,7 +330,7 @@ void TestMpris::volumeBothWays()
     OpenMedia(wav);
     QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
 
-    QCOMPARE(setProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 0.3).type(),
+    QCOMPARE(setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 0.3).type(),
              QDBusMessage::ReplyMessage);
     QTRY_COMPARE(w->滑块条_音量->value(), 3);
     QCOMPARE(State.PlayerSettings->volume(), 30); // the slider's routine ran
@@ -337,7 +338,7 @@ void TestMpris::volumeBothWays()
     QTRY_VERIFY(log.valuesOf(QStringLiteral("Volume")).contains(QVariant(0.3)));
 
     // Out of range is kept in it.
-    setProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 7.0);
+    setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 7.0);
     QTRY_COMPARE(w->滑块条_音量->value(), 10);
     QCOMPARE(State.PlayerSettings->volume(), 100);
 
@@ -414,7 +415,7 @@ void TestMpris::nameTakenByAnotherPlayer()
     MainWindow *w = m_fixture->start();
     const QString name = StartDesktopControls();
     QCOMPARE(name, kName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
-    QCOMPARE(getProperty(m_client, name, kPath, kRoot, QStringLiteral("Identity")).toString(),
+    QCOMPARE(busProperty(m_client, name, kPath, kRoot, QStringLiteral("Identity")).toString(),
              QStringLiteral("Veko播放器"));
     QVERIFY(w);
     QDBusConnection::disconnectFromBus(QStringLiteral("other player"));

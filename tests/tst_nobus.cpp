@@ -2,6 +2,7 @@
 // out at once and the program plays as before.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -55,9 +56,9 @@ void TestNoBus::startsAndPlaysWithoutABus()
 
     // A video plays, pauses and plays (the screen-saver request has nowhere
     // to go), with the keys working.
-    StatusRecorder rec(w);
+    auto *rec = new StatusRecorder(w); // ends with the window
     OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(rec->waitForPlayState(wmppsPlaying, 15000));
     QCOMPARE(w->标签_状态->text(), QStringLiteral(" 正在播放"));
     w->按钮_暂停->setFocus();
     QTest::keyClick(w->按钮_暂停, Qt::Key_Space);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "MediaFixtures.h"
+#include "PlayLog.h"
 #include "PrivateBus.h"
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
@@ -146,9 +147,10 @@ void TestScreenSaver::releasedWhenTheWindowCloses()
 {
     const QString clip = writeVideo(QStringLiteral("closing.y4m"), 60);
     MainWindow *w = startProgram();
-    StatusRecorder rec(w);
+    // The recorder ends with the window.
+    auto *rec = new StatusRecorder(w);
     OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(rec->waitForPlayState(wmppsPlaying, 15000));
     QTRY_COMPARE(m_saver->held.size(), 1);
     m_fixture->stop();
     m_fixture.reset();
@@ -172,12 +174,14 @@ void TestScreenSaver::neverForAudio()
 
 void TestScreenSaver::neverForAFailedOpen()
 {
-    const QString path = m_media.filePath(QStringLiteral("broken.y4m"));
-    QVERIFY(MediaFixtures::writeBytes(path, QByteArray("YUV4MPEG2 W64 H48 F25:1 garbage\nnothing")));
+    const QString path = m_media.filePath(QStringLiteral("broken.mp4"));
+    // Bytes that are no media in any format.
+    QVERIFY(MediaFixtures::writeBytes(path, QByteArray(64 * 1024, '\x5a')));
     MainWindow *w = startProgram();
-    StatusRecorder rec(w);
+    PlayLog watch(w);
     OpenMedia(path);
-    QVERIFY(rec.waitForPlayState(wmppsReady, 15000));
+    QVERIFY2(waitUntil([&] { return watch.settled(); }, 15000), qPrintable(watch.trace()));
+    QVERIFY2(!watch.play().contains(wmppsPlaying), qPrintable(watch.trace()));
     QTest::qWait(300);
     QCOMPARE(m_saver->inhibits, 0);
     QCOMPARE(m_saver->held.size(), 0);

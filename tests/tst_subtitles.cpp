@@ -34,8 +34,8 @@ int subtitlePixels(QWidget *video)
 {
     const QImage picture = video->grab().toImage();
     int count = 0;
-    for (int y = picture.height() / 2; y < picture.height(); y += 2)
-        for (int x = 0; x < picture.width(); x += 2) {
+    for (int y = picture.height() / 2; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
             if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
                 ++count;

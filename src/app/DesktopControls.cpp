@@ -73,6 +73,9 @@ public:
         connect(player, &MediaPlayer::OpenStateChange, this, &DesktopControls::follow);
         // The duration becomes the slider's range once known.
         connect(window->进度滑块条, &QSlider::rangeChanged, this, &DesktopControls::follow);
+        // The window's clock runs while playing: whether the media has a
+        // picture is known a moment after it starts.
+        connect(window->实时时钟, &QTimer::timeout, this, &DesktopControls::follow);
         connect(window->滑块条_音量, &QSlider::valueChanged, this,
                 [this] { if (Main) m_mpris->setVolume(volumeOf(Main->滑块条_音量)); });
         m_mpris->setVolume(volumeOf(window->滑块条_音量));

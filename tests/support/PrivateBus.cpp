@@ -48,7 +48,7 @@ QDBusMessage callAndWait(QDBusConnection &connection, const QString &service, co
     return connection.call(call, QDBus::BlockWithGui, 10000);
 }
 
-QVariant getProperty(QDBusConnection &connection, const QString &service, const QString &path,
+QVariant busProperty(QDBusConnection &connection, const QString &service, const QString &path,
                      const QString &interface, const QString &name)
 {
     const QDBusMessage reply = callAndWait(connection, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -58,14 +58,14 @@ QVariant getProperty(QDBusConnection &connection, const QString &service, const 
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
 }
 
-QDBusMessage setProperty(QDBusConnection &connection, const QString &service, const QString &path,
+QDBusMessage setBusProperty(QDBusConnection &connection, const QString &service, const QString &path,
                          const QString &interface, const QString &name, const QVariant &value)
 {
     return callAndWait(connection, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                        QStringLiteral("Set"), {interface, name, QVariant::fromValue(QDBusVariant(value))});
 }
 
-QVariantMap getAllProperties(QDBusConnection &connection, const QString &service, const QString &path,
+QVariantMap allBusProperties(QDBusConnection &connection, const QString &service, const QString &path,
                              const QString &interface)
 {
     const QDBusMessage reply = callAndWait(connection, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),

@@ -35,9 +35,9 @@ private:
 QDBusMessage callAndWait(QDBusConnection &connection, const QString &service, const QString &path,
                          const QString &interface, const QString &method, const QVariantList &args = {});
 // org.freedesktop.DBus.Properties.Get / Set / GetAll, the same way.
-QVariant getProperty(QDBusConnection &connection, const QString &service, const QString &path,
+QVariant busProperty(QDBusConnection &connection, const QString &service, const QString &path,
                      const QString &interface, const QString &name);
-QDBusMessage setProperty(QDBusConnection &connection, const QString &service, const QString &path,
+QDBusMessage setBusProperty(QDBusConnection &connection, const QString &service, const QString &path,
                          const QString &interface, const QString &name, const QVariant &value);
-QVariantMap getAllProperties(QDBusConnection &connection, const QString &service, const QString &path,
+QVariantMap allBusProperties(QDBusConnection &connection, const QString &service, const QString &path,
                              const QString &interface);

@@ -1112,9 +1112,11 @@ bool MediaPlayerEngineAccess::hasEngine(const MediaPlayer &player)
 
 bool MediaPlayer::hasVideo() const
 {
-    // With nothing loaded the engine reports its setting ("auto") instead.
-    const QString &vid = d->engine.vid;
-    return d->core && d->phase == Phase::Open && !vid.isEmpty() && vid != QLatin1String("no");
+    // A track number once the engine has chosen; before that (and with
+    // nothing loaded) it reports its setting, "auto".
+    bool number = false;
+    d->engine.vid.toInt(&number);
+    return d->core && d->phase == Phase::Open && number;
 }
 
 void MediaPlayer::addSubtitle(const QString &path)

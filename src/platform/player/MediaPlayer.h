@@ -231,7 +231,8 @@ public:
     static void preloadEngine();
 
     // Whether media is open (playing, paused or ready) with a video track
-    // selected.
+    // selected. The engine reports its choice shortly after it opens the
+    // media, so this may turn true a moment after playing starts.
     bool hasVideo() const;
     // Loads a subtitle file for the media open now and shows it at once.
     void addSubtitle(const QString &path);
