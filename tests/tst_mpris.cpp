@@ -208,7 +208,8 @@ void TestMpris::followsThePlayer()
 
     const QVariantMap metadata = asMap(player(QStringLiteral("Metadata")));
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("歌曲 一.wav"));
-    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(), wav);
+    // A URI, as desktops expect: the file's URL.
+    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(), QUrl::fromLocalFile(wav).toString(QUrl::FullyEncoded));
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 30'000'000);
     QVERIFY(trackIdOf(metadata).startsWith(QStringLiteral("/org/mpris/MediaPlayer2/Track/")));
     QTRY_VERIFY(player(QStringLiteral("Position")).toLongLong() > 0);
@@ -227,7 +228,7 @@ void TestMpris::followsThePlayer()
     QTRY_COMPARE(log.valuesOf(QStringLiteral("PlaybackStatus")).value(2).toString(), QStringLiteral("Stopped"));
     QTRY_VERIFY(!log.valuesOf(QStringLiteral("Metadata")).isEmpty());
     QCOMPARE(asMap(log.valuesOf(QStringLiteral("Metadata")).constLast()).value(QStringLiteral("xesam:url")).toString(),
-             wav);
+             QUrl::fromLocalFile(wav).toString(QUrl::FullyEncoded));
 }
 
 void TestMpris::remoteTransportActsAsTheButtons()
@@ -364,6 +365,7 @@ void TestMpris::openUriOfALocalFile()
     QTRY_VERIFY(m_fixture->readConfig().contains(("1=" + wav).toUtf8()));
     QTRY_COMPARE(asMap(player(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:title")).toString(),
                  QStringLiteral("远程 打开%.wav"));
+    QCOMPARE(asMap(player(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:url")).toString(), uri);
 }
 
 void TestMpris::openUriOfAMissingFile()

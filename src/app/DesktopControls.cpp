@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QSlider>
 #include <cmath>
 
@@ -46,6 +47,14 @@ QString titleOf(const QString &url)
 {
     if (url.startsWith(QLatin1Char('/')))
         return QFileInfo(url).fileName();
+    return url;
+}
+
+// The item's address as a URI: a file's as a file:// URL.
+QString uriOf(const QString &url)
+{
+    if (url.startsWith(QLatin1Char('/')))
+        return QString::fromLatin1(QUrl::fromLocalFile(url).toEncoded());
     return url;
 }
 
@@ -165,7 +174,7 @@ private:
         else if (state != wmppsTransitioning)
             m_mpris->setPlaybackStatus(MprisService::Status::Stopped);
         const QString url = player->URL();
-        m_mpris->setTrack(url, titleOf(url), url.isEmpty() ? -1 : lengthOf(player));
+        m_mpris->setTrack(uriOf(url), titleOf(url), url.isEmpty() ? -1 : lengthOf(player));
         // A paused, stopped or ended film lets the screen blank again.
         m_inhibitor->setInhibited(isPlaying(state) && player->hasVideo());
     }
