@@ -3,7 +3,10 @@
 // picture is read back from the video surface on a real X server (this test
 // runs under its own Xvfb), as the video-surface test reads it.
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -63,6 +66,7 @@ private slots:
     void fileBesideTheVideo_data();
     void fileBesideTheVideo();
     void droppedOnTheWindow();
+    void embeddedTrack();
 
 private:
     QWidget *play(ProgramFixture &fixture, const QString &clip);
@@ -156,6 +160,41 @@ void TestSubtitles::droppedOnTheWindow()
     emit w->拖放对象->filesDropped(song + QStringLiteral("\r\n") + subtitle + QStringLiteral("\r\n"));
     QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 1);
     QCOMPARE(w->超级列表框1->topLevelItem(0)->text(0), song);
+
+    // With no video open a subtitle file is a playlist entry as any other.
+    w->按钮_停止->click();
+    QTRY_COMPARE(w->播放器->playState(), int(wmppsStopped));
+    emit w->拖放对象->filesDropped(subtitle + QStringLiteral("\r\n"));
+    QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 2);
+    QCOMPARE(w->超级列表框1->topLevelItem(1)->text(0), subtitle);
+    fixture.stop();
+}
+
+void TestSubtitles::embeddedTrack()
+{
+    // A Matroska file with the video and a default subtitle track, muxed by
+    // FFmpeg from the test's own video and subtitle file.
+    QTemporaryDir dir;
+    const QString source = writeVideo(dir, QStringLiteral("source.y4m"));
+    const QString subtitle = dir.filePath(QStringLiteral("track.srt"));
+    QVERIFY(MediaFixtures::writeBytes(subtitle, srt(kText.toUtf8())));
+    const QString clip = dir.filePath(QStringLiteral("muxed.mkv"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), source,
+                                            QStringLiteral("-i"), subtitle, QStringLiteral("-c:v"), QStringLiteral("ffv1"),
+                                            QStringLiteral("-c:s"), QStringLiteral("srt"), QStringLiteral("-disposition:s:0"),
+                                            QStringLiteral("default"), clip});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QCOMPARE(ffmpeg.exitCode(), 0);
+    QFile::remove(subtitle); // nothing beside the file
+    QFile::remove(source);
+
+    ProgramFixture fixture;
+    QWidget *video = play(fixture, clip);
+    QVERIFY(video);
+    QVERIFY2(waitUntil([&] { return subtitlePixels(video) > 30; }, 10000),
+             qPrintable(QString::number(subtitlePixels(video))));
+    QCOMPARE(MediaPlayerEngineAccess::property(*fixture.window()->播放器, "sub-text").toString(), kText);
     fixture.stop();
 }
 
