@@ -48,8 +48,8 @@ bool MprisService::start(const QDBusConnection &connection)
     QDBusConnection bus = connection;
     if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
         return false;
-    // Another player of the same name: the instance-suffixed name the
-    // specification allows.
+    // Another player holds the name: MPRIS names may carry an instance
+    // suffix, and desktops list those too.
     const QString base = QStringLiteral("org.mpris.MediaPlayer2.") + m_identity.name;
     for (const QString &name :
          {base, base + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
