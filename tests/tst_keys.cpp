@@ -131,25 +131,27 @@ void TestKeys::arrowsSeekAndSetTheVolume()
     QTRY_COMPARE(w->播放器->playState(), int(wmppsPaused));
     QWidget *focus = w->按钮_打开;
 
-    // Right, Right: 10 s on; Left: back 5 s.
+    // Right, Right: 10 s on; Left: back 5 s. The slider goes there at the
+    // press, the engine a moment later.
     press(focus, Qt::Key_Right);
-    QTRY_COMPARE(w->进度滑块条->value(), 5);
-    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 5) < 0.5);
-    press(focus, Qt::Key_Right);
-    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 10) < 0.5);
-    QCOMPARE(w->进度滑块条->value(), 10);
-    press(focus, Qt::Key_Left);
-    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 5) < 0.5);
     QCOMPARE(w->进度滑块条->value(), 5);
+    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 5) < 0.5);
+    press(focus, Qt::Key_Right);
+    QCOMPARE(w->进度滑块条->value(), 10);
+    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 10) < 0.5);
+    press(focus, Qt::Key_Left);
+    QCOMPARE(w->进度滑块条->value(), 5);
+    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 5) < 0.5);
     // Kept inside the media at both ends.
     press(focus, Qt::Key_Left);
     press(focus, Qt::Key_Left);
-    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition()) < 0.5);
     QCOMPARE(w->进度滑块条->value(), 0);
+    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition()) < 0.5);
     w->进度滑块条->setFocus();
     for (int i = 0; i < 7; ++i)
         QTest::keyClick(w->进度滑块条, Qt::Key_Right);
-    QTRY_COMPARE(w->进度滑块条->value(), 30);
+    QCOMPARE(w->进度滑块条->value(), 30);
+    QTRY_VERIFY(qAbs(State.PlayerControls->currentPosition() - 30) < 0.5);
 
     // Up and Down: the volume slider by one step, and the engine with it.
     QCOMPARE(w->滑块条_音量->value(), 10);

@@ -19,6 +19,10 @@
 namespace {
 
 constexpr double kMicroseconds = 1e6;
+// After a seek to a whole second the engine may report a little before it
+// (paused audio: the start of the packet): a relative seek counts from the
+// second sought.
+constexpr double kSeekSlack = 0.3;
 
 MprisService::Identity playerIdentity()
 {
@@ -132,7 +136,7 @@ private:
         }, queued);
         connect(mpris, &MprisService::seekRequested, this, [this](qint64 offsetUs) {
             const double now = State.PlayerControls ? State.PlayerControls->currentPosition() : 0.0;
-            seekTo(now + double(offsetUs) / kMicroseconds);
+            seekTo(now + double(offsetUs) / kMicroseconds + kSeekSlack);
         }, queued);
         connect(mpris, &MprisService::positionRequested, this,
                 [this](qint64 positionUs) { seekTo(double(positionUs) / kMicroseconds); }, queued);

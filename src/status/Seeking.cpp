@@ -73,5 +73,9 @@ int CurrentSecond()
 {
     if (!State.PlayerControls)
         return 0;
-    return std::max(0, truncatedToInt(State.PlayerControls->currentPosition()));
+    // After a seek to a whole second the engine may report a little before
+    // it (paused audio: the start of the packet, up to a quarter second
+    // early): that still counts as the second sought.
+    constexpr double kSeekSlack = 0.3;
+    return std::max(0, truncatedToInt(State.PlayerControls->currentPosition() + kSeekSlack));
 }

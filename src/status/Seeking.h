@@ -18,5 +18,6 @@ void SeekToClick(int x, int y, int keys);
 // duration is known).
 void SeekToSecond(int second);
 
-// The play position in whole seconds (0 with nothing open).
+// The play position in whole seconds (0 with nothing open); a position a
+// little short of a second counts as that second.
 int CurrentSecond();
