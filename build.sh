@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-image-formats-plugins qt6-translations-l10n
   fonts-noto-cjk libgl1-mesa-dri
   xvfb xauth openbox libxcb1-dev
+  dbus libxss-dev
   clang libclang-rt-14-dev
   ffmpeg
   desktop-file-utils appstream dpkg-dev file

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "app/HandOver.h"
+#include "app/DesktopControls.h"
+#include "app/KeyControls.h"
 #include "app/Routines.h"
 #include "platform/ApplicationId.h"
 #include "playback/GivenItems.h"
@@ -43,9 +45,11 @@ int RunProgram(const QStringList &items)
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
+    InstallKeyControls();
     // The window is shown; the engine loads while the user looks at it.
     QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
     if (!items.isEmpty())
         QTimer::singleShot(0, [items] { OpenGivenItems(items); });
+    QTimer::singleShot(0, [] { StartDesktopControls(); });
     return QApplication::exec();
 }

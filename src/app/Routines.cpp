@@ -6,6 +6,7 @@
 #include "playback/Disc.h"
 #include "playback/NetworkDialog.h"
 #include "playback/OpenMedia.h"
+#include "playback/Subtitles.h"
 #include "shell/Layout.h"
 #include "shell/ViewOptions.h"
 #include "skins/About.h"
@@ -36,7 +37,7 @@ const RoutineTable &MainWindowRoutines()
         .TogglePlaylistPanel = TogglePlaylistPanel,
         .RollupGroupChanged = RollupGroupChanged,
         .PlayListSelection = PlayListSelection,
-        .AddDroppedFiles = AddDroppedFiles,
+        .AddDroppedFiles = TakeDroppedFiles, // subtitles for the video open, the rest to the list
         .ShowPlayPosition = ShowPlayPosition,
         .ShowBufferingProgress = ShowBufferingProgress,
         .ClearPlayingNotice = ClearPlayingNotice,

@@ -65,3 +65,12 @@ void OpenGivenItems(const QStringList &items)
         return;
     OpenMedia(addressOfItem(items.constFirst()));
 }
+
+void OpenGivenItem(const QString &item)
+{
+    const QString address = addressOfItem(item);
+    // An empty address would ask through the open-file dialog instead.
+    if (!Main || address.isEmpty())
+        return;
+    OpenMedia(address);
+}

@@ -17,3 +17,7 @@ void OpenGivenItems(const QStringList &items);
 // A file name whose bytes are not UTF-8 has no exact text: such a URL is
 // returned as it is, and the engine opens it by its bytes.
 QString LocalPathOfItem(const QString &item);
+
+// Opens one item as OpenGivenItems opens its first (a desktop's remote
+// control), without adding it to the playlist.
+void OpenGivenItem(const QString &item);

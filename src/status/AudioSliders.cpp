@@ -48,3 +48,11 @@ void ResetAudioSliders()
     Main->滑块条_声道->setValue(10);
     ApplyBalance();
 }
+
+void StepVolume(int steps)
+{
+    if (!Main)
+        return;
+    QSlider *slider = Main->滑块条_音量;
+    slider->setValue(slider->value() + steps * slider->singleStep());
+}

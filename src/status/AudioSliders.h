@@ -12,3 +12,7 @@ void ResetAudioSliders();
 // The scalings: slider position → player value.
 int VolumeForPosition(int position);
 int BalanceForPosition(int position);
+
+// Moves 滑块条_音量 by steps (its single step each), within its range; the
+// slider's own handler applies the volume.
+void StepVolume(int steps);

@@ -1,6 +1,7 @@
 #include "status/Seeking.h"
 
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,4 +54,28 @@ void SeekToClick(int x, int y, int keys)
     if (State.PlayerControls)
         State.PlayerControls->setCurrentPosition(double(*target));
     slider->setValue(*target);
+}
+
+void SeekToSecond(int second)
+{
+    if (!Main)
+        return;
+    QSlider *slider = Main->进度滑块条;
+    second = std::max(second, 0);
+    if (State.DurationSeconds > 0)
+        second = std::min(second, State.DurationSeconds);
+    if (State.PlayerControls)
+        State.PlayerControls->setCurrentPosition(double(second));
+    slider->setValue(second);
+}
+
+int CurrentSecond()
+{
+    if (!State.PlayerControls)
+        return 0;
+    // After a seek to a whole second the engine may report a little before
+    // it (paused audio: the start of the packet, up to a quarter second
+    // early): that still counts as the second sought.
+    constexpr double kSeekSlack = 0.3;
+    return std::max(0, truncatedToInt(State.PlayerControls->currentPosition() + kSeekSlack));
 }

@@ -194,6 +194,12 @@ bool MediaPlayer::ensureCore()
     }
     d->core->setDouble("volume", d->volume);
     applyScaling(*d->core, d->stretchToFit);
+    // Subtitles: the default embedded track, and files beside the media with
+    // its base name ("film.zh.ass"). Text that is not UTF-8 is read as
+    // GB18030; CJK text in an installed CJK face.
+    d->core->setString("sub-auto", QStringLiteral("fuzzy"));
+    d->core->setString("sub-codepage", QStringLiteral("GB18030"));
+    d->core->setString("sub-font", QStringLiteral("Noto Sans CJK SC"));
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -569,4 +575,24 @@ void MediaPlayer::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (d->surface && d->surface->widget()->parentWidget() == this)
         d->surface->widget()->setGeometry(rect());
+}
+
+bool MediaPlayer::hasVideoTrack() const
+{
+    // A track number once the engine has chosen; before that (and with
+    // nothing loaded) it reports its setting, "auto".
+    bool number = false;
+    d->engine.vid.toInt(&number);
+    return d->core && d->states.phase() == Phase::Open && number;
+}
+
+void MediaPlayer::addSubtitle(const QString &path)
+{
+    if (d->core)
+        d->core->commandAsync(kIgnoredReply, {QStringLiteral("sub-add"), path, QStringLiteral("select")});
+}
+
+QWidget *MediaPlayer::fullScreenWindow() const
+{
+    return d->fullScreenWindow;
 }

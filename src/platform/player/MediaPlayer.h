@@ -145,6 +145,17 @@ public:
     // does not wait for it. The engine loads on first use in any case.
     static void preloadEngine();
 
+    // Whether media is open (playing, paused or ready) with a video track
+    // selected. The engine reports its choice shortly after it opens the
+    // media, so this may turn true a moment after playing starts (hasVideo
+    // is true until the engine has said there is no track).
+    bool hasVideoTrack() const;
+    // Loads a subtitle file for the media open now and shows it at once.
+    void addSubtitle(const QString &path);
+    // The window that holds the video in full screen, nullptr before the
+    // first full screen.
+    QWidget *fullScreenWindow() const;
+
 signals:
     void OpenStateChange(int NewState);
     void StatusChange();

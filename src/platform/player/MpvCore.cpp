@@ -35,7 +35,7 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"terminal", "no"},                // nothing printed, nothing read
         {"osd-level", "0"},                // no on-screen messages over the video
         {"osd-bar", "no"},
-        {"sub-auto", "no"},                // no subtitle, audio or cover files
+        {"sub-auto", "no"},                // no subtitle (the player sets its own), audio or cover files
         {"audio-file-auto", "no"},         // picked up beside the media
         {"cover-art-auto", "no"},
         {"resume-playback", "no"},         // no saved positions

@@ -1,0 +1,160 @@
+#include "app/KeyControls.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QWheelEvent>
+
+#include "app/DesktopControls.h"
+#include "playback/OpenMedia.h"
+#include "shell/ProgramState.h"
+#include "shell/ViewOptions.h"
+#include "status/AudioSliders.h"
+#include "status/Seeking.h"
+
+namespace {
+
+constexpr int kSeekStepSeconds = 5;
+// How long after a key's seek the next one counts from its target.
+constexpr int kSeekSettleMs = 700;
+// One notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
+
+// The main window, or the window that shows the video in full screen.
+bool inPlayerWindow(const QWidget *w)
+{
+    if (!Main)
+        return false;
+    const QWidget *window = w->window();
+    return window == Main.data() || (window && window == Main->播放器->fullScreenWindow());
+}
+
+// Over the video: the player or its picture, in the window or full screen.
+bool overVideo(const QWidget *w)
+{
+    if (!Main)
+        return false;
+    const QWidget *full = Main->播放器->fullScreenWindow();
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (p == Main->播放器 || (full && p == full))
+            return true;
+    return false;
+}
+
+// A text field keeps its keys (Space, arrows).
+bool takesText(const QWidget *w)
+{
+    return w->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+void togglePlay()
+{
+    if (!Main)
+        return;
+    const int state = Main->播放器->playState();
+    if (state == wmppsPlaying || state == wmppsBuffering)
+        ClickPause();
+    else
+        ClickPlay();
+}
+
+void toggleFullScreen()
+{
+    if (!Main)
+        return;
+    if (Main->播放器->fullScreen())
+        Main->播放器->setFullScreen(false);
+    else
+        EnterFullScreen();
+}
+
+class KeyControls : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !inPlayerWindow(w) || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return false;
+        if (event->type() == QEvent::Wheel)
+            return wheel(w, static_cast<QWheelEvent *>(event));
+        return key(w, static_cast<QKeyEvent *>(event));
+    }
+
+private:
+    bool key(QWidget *w, QKeyEvent *event)
+    {
+        // Ctrl+O, Ctrl+U, the menus' Alt keys and the rest stay as they are.
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || takesText(w))
+            return false;
+        switch (event->key()) {
+        case Qt::Key_Space:
+            togglePlay();
+            return true;
+        case Qt::Key_Left:
+            seekBy(-kSeekStepSeconds);
+            return true;
+        case Qt::Key_Right:
+            seekBy(kSeekStepSeconds);
+            return true;
+        case Qt::Key_Up:
+            StepVolume(1);
+            return true;
+        case Qt::Key_Down:
+            StepVolume(-1);
+            return true;
+        case Qt::Key_F:
+        case Qt::Key_F11:
+            toggleFullScreen();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Keys pressed in quick succession add up: the engine reports the new
+    // position only some time after a seek.
+    void seekBy(int seconds)
+    {
+        const bool recent = m_lastSeek.isValid() && m_lastSeek.elapsed() < kSeekSettleMs;
+        SeekToSecond((recent ? m_seekTarget : CurrentSecond()) + seconds);
+        if (!Main)
+            return;
+        m_seekTarget = Main->进度滑块条->value();
+        m_lastSeek.start();
+        NotifyDesktopOfSeek();
+    }
+
+    bool wheel(QWidget *w, QWheelEvent *event)
+    {
+        if (!overVideo(w))
+            return false;
+        // Fine-grained wheels (touchpads) add up to whole notches.
+        m_wheel += event->angleDelta().y();
+        const int steps = m_wheel / kWheelNotch;
+        m_wheel -= steps * kWheelNotch;
+        if (steps)
+            StepVolume(steps);
+        return true;
+    }
+
+    int m_wheel = 0;
+    int m_seekTarget = 0;
+    QElapsedTimer m_lastSeek;
+};
+
+} // namespace
+
+void InstallKeyControls()
+{
+    if (!Main)
+        return;
+    // Before any widget sees a key: buttons would take Space as a click of
+    // their own, sliders the arrows.
+    qApp->installEventFilter(new KeyControls(Main));
+}

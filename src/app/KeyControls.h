@@ -1,0 +1,9 @@
+// Keys and the mouse wheel of the main window (and of the full-screen
+// video): Space plays or pauses, Left/Right seek 5 s, Up/Down and the wheel
+// over the video move the volume slider, F or F11 switch full screen. They
+// go through the routines of the window's own controls, and never take a
+// key from a text field, a menu or a dialog.
+#pragma once
+
+// Installs them for the main window; they end with it.
+void InstallKeyControls();

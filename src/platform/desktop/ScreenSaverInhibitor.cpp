@@ -1,0 +1,120 @@
+#include "platform/desktop/ScreenSaverInhibitor.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QPointer>
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include "platform/desktop/SessionBus.h"
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+
+QDBusMessage screenSaverCall(const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+    // A desktop without the service answers at once with an error rather
+    // than the bus trying to start something.
+    call.setAutoStartService(false);
+    return call;
+}
+
+void sendUnInhibit(quint32 cookie)
+{
+    QDBusConnection::sessionBus().send(screenSaverCall(QStringLiteral("UnInhibit")) << cookie);
+}
+
+Display *x11Display()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+} // namespace
+
+ScreenSaverInhibitor::ScreenSaverInhibitor(QString application, QString reason, QObject *parent)
+    : QObject(parent)
+    , m_application(std::move(application))
+    , m_reason(std::move(reason))
+{
+}
+
+ScreenSaverInhibitor::~ScreenSaverInhibitor()
+{
+    // A reply still on its way is released when it arrives (see requestCookie).
+    m_wanted = false;
+    release();
+    suspendX11(false);
+}
+
+void ScreenSaverInhibitor::setInhibited(bool on)
+{
+    if (on == m_wanted)
+        return;
+    m_wanted = on;
+    if (on)
+        requestCookie();
+    else
+        release();
+    suspendX11(on);
+}
+
+void ScreenSaverInhibitor::requestCookie()
+{
+    if (m_pending || m_haveCookie || !SessionBusAvailable())
+        return;
+    // Never waited for: the window's thread goes on while the desktop answers.
+    m_pending = true;
+    QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit")) << m_application << m_reason;
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    QPointer<ScreenSaverInhibitor> self(this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [self](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<quint32> reply = *w;
+        if (!self) {
+            if (reply.isValid())
+                sendUnInhibit(reply.value());
+            return;
+        }
+        self->m_pending = false;
+        if (!reply.isValid())
+            return;
+        self->m_cookie = reply.value();
+        self->m_haveCookie = true;
+        // Released meanwhile: give it back; asked again meanwhile: kept.
+        if (!self->m_wanted)
+            self->release();
+    });
+}
+
+void ScreenSaverInhibitor::release()
+{
+    if (!m_haveCookie)
+        return;
+    m_haveCookie = false;
+    sendUnInhibit(m_cookie);
+}
+
+void ScreenSaverInhibitor::suspendX11(bool on)
+{
+    if (on == m_x11Suspended)
+        return;
+    Display *display = x11Display();
+    if (!display)
+        return;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase))
+        return;
+    XScreenSaverSuspend(display, on ? True : False);
+    XFlush(display);
+    m_x11Suspended = on;
+}
