@@ -180,7 +180,7 @@ void TestScreenSaver::neverForAFailedOpen()
     MainWindow *w = startProgram();
     PlayLog watch(w);
     OpenMedia(path);
-    QVERIFY2(waitUntil([&] { return watch.settled(); }, 15000), qPrintable(watch.trace()));
+    QVERIFY2(QTest::qWaitFor([&] { return watch.settled(); }, 15000), qPrintable(watch.trace()));
     QVERIFY2(!watch.play().contains(wmppsPlaying), qPrintable(watch.trace()));
     QTest::qWait(300);
     QCOMPARE(m_saver->inhibits, 0);

@@ -89,7 +89,7 @@ QWidget *TestSubtitles::play(ProgramFixture &fixture, const QString &clip)
         return nullptr;
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*w->播放器);
     // The picture is up (a dark field).
-    if (!video || !waitUntil([&] { return video->grab().toImage().pixelColor(5, 5).red() > 20; }, 5000))
+    if (!video || !QTest::qWaitFor([&] { return video->grab().toImage().pixelColor(5, 5).red() > 20; }, 5000))
         return nullptr;
     return video;
 }
@@ -121,7 +121,7 @@ void TestSubtitles::fileBesideTheVideo()
     QVERIFY(video);
     MediaPlayer *player = fixture.window()->播放器;
     if (shown) {
-        QVERIFY2(waitUntil([&] { return subtitlePixels(video) > 30; }, 10000),
+        QVERIFY2(QTest::qWaitFor([&] { return subtitlePixels(video) > 30; }, 10000),
                  qPrintable(QString::number(subtitlePixels(video))));
         // Read as Chinese, whatever the file's encoding.
         QCOMPARE(MediaPlayerEngineAccess::property(*player, "sub-text").toString(), kText);
@@ -151,7 +151,7 @@ void TestSubtitles::droppedOnTheWindow()
 
     // Dropped: shown at once, and not a playlist entry.
     emit w->拖放对象->filesDropped(subtitle + QStringLiteral("\r\n"));
-    QVERIFY2(waitUntil([&] { return subtitlePixels(video) > 30; }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return subtitlePixels(video) > 30; }, 10000),
              qPrintable(QString::number(subtitlePixels(video))));
     QCOMPARE(MediaPlayerEngineAccess::property(*w->播放器, "sub-text").toString(), kText);
     QCOMPARE(w->超级列表框1->topLevelItemCount(), 0);
@@ -192,7 +192,7 @@ void TestSubtitles::embeddedTrack()
     ProgramFixture fixture;
     QWidget *video = play(fixture, clip);
     QVERIFY(video);
-    QVERIFY2(waitUntil([&] { return subtitlePixels(video) > 30; }, 10000),
+    QVERIFY2(QTest::qWaitFor([&] { return subtitlePixels(video) > 30; }, 10000),
              qPrintable(QString::number(subtitlePixels(video))));
     QCOMPARE(MediaPlayerEngineAccess::property(*fixture.window()->播放器, "sub-text").toString(), kText);
     fixture.stop();
