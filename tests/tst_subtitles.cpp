@@ -88,8 +88,13 @@ QWidget *TestSubtitles::play(ProgramFixture &fixture, const QString &clip)
     if (!rec.waitForPlayState(wmppsPlaying, 15000))
         return nullptr;
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*w->播放器);
-    // The picture is up (a dark field).
-    if (!video || !QTest::qWaitFor([&] { return video->grab().toImage().pixelColor(5, 5).red() > 20; }, 5000))
+    // The picture is up (a dark field), read in its upper middle: it keeps its
+    // shape, so the area's sides may be black bars.
+    const auto lit = [video] {
+        const QImage picture = video->grab().toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 4).red() > 20;
+    };
+    if (!video || !QTest::qWaitFor(lit, 5000))
         return nullptr;
     return video;
 }
