@@ -72,8 +72,7 @@ bool MpvIpc::send(const std::vector<std::string> &command)
 void MpvIpc::drain()
 {
     char chunk[4096];
-    while (read(m_fd, chunk, sizeof chunk) > 0) {
-    }
+    while (read(m_fd, chunk, sizeof chunk) > 0) { }
     m_buffer.clear();
 }
 
@@ -81,8 +80,8 @@ std::string MpvIpc::get(const std::string &property, int timeoutMs)
 {
     drain();
     const int id = m_nextId++;
-    const std::string line = "{\"command\":[\"get_property\"," + jsonString(property)
-                             + "],\"request_id\":" + std::to_string(id) + "}\n";
+    const std::string line
+        = "{\"command\":[\"get_property\"," + jsonString(property) + "],\"request_id\":" + std::to_string(id) + "}\n";
     if (write(m_fd, line.data(), line.size()) != ssize_t(line.size()))
         return {};
     const std::string tag = "\"request_id\":" + std::to_string(id);

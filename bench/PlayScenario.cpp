@@ -51,12 +51,13 @@ void finish()
 
 // Runs watch.waitFor on a thread of its own and hands the result to done on
 // the GUI thread, which goes on painting meanwhile.
-void watchAsync(FrameWatch *watch, std::function<bool(const Picture &)> test, int64_t notBefore,
-                std::function<void(int64_t)> done)
+void watchAsync(
+    FrameWatch *watch, std::function<bool(const Picture &)> test, int64_t notBefore, std::function<void(int64_t)> done)
 {
     std::thread([watch, test = std::move(test), notBefore, done = std::move(done)] {
         const int64_t when = watch->waitFor(test, 15000, notBefore);
-        QMetaObject::invokeMethod(qApp, [done, when] { done(when); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [done, when] { done(when); }, Qt::QueuedConnection);
     }).detach();
 }
 
@@ -105,8 +106,7 @@ struct TimingRun {
         const Picture before = watch.grab();
         const int64_t t0 = monotonicNs();
         watchAsync(
-            &watch,
-            [before](const Picture &p) { return changedShare(before, p) * double(p.pixels.size()) >= 20; }, t0,
+            &watch, [before](const Picture &p) { return changedShare(before, p) * double(p.pixels.size()) >= 20; }, t0,
             [this, t0](int64_t shown) {
                 results << QStringLiteral("seek_ms=%1").arg(shown < 0 ? -1.0 : double(shown - t0) / 1e6, 0, 'f', 1);
                 QTimer::singleShot(500, qApp, [this] { seekNext(); });
@@ -175,9 +175,9 @@ void runTiming(const Options &options)
         watchAsync(
             &run->watch, [](const Picture &p) { return litShare(p) > 0.5; }, t0,
             [run, t0](int64_t first) {
-                run->results << QStringLiteral("first_frame_ms=%1")
-                                    .arg(first < 0 ? -1.0 : double(first - t0) / 1e6, 0, 'f', 1)
-                             << QStringLiteral("surface=%1").arg(surfaceName());
+                run->results
+                    << QStringLiteral("first_frame_ms=%1").arg(first < 0 ? -1.0 : double(first - t0) / 1e6, 0, 'f', 1)
+                    << QStringLiteral("surface=%1").arg(surfaceName());
                 QTimer::singleShot(1000, qApp, [run] {
                     if (Main)
                         Main->按钮_暂停->click();

@@ -63,16 +63,16 @@ bool FrameWatch::open(uint32_t window, Rect area)
     if (!ext || !ext->present)
         return false;
     m_damageEvent = ext->first_event + XCB_DAMAGE_NOTIFY;
-    xcb_damage_query_version_reply_t *version =
-        xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr);
+    xcb_damage_query_version_reply_t *version
+        = xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr);
     if (!version)
         return false;
     std::free(version);
     m_window = window;
     m_area = area;
     m_damage = xcb_generate_id(m_connection);
-    xcb_void_cookie_t made = xcb_damage_create_checked(m_connection, m_damage, window,
-                                                       XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_void_cookie_t made
+        = xcb_damage_create_checked(m_connection, m_damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     if (xcb_generic_error_t *error = xcb_request_check(m_connection, made)) {
         std::free(error);
         m_damage = 0;
@@ -84,10 +84,9 @@ bool FrameWatch::open(uint32_t window, Rect area)
 Picture FrameWatch::grab()
 {
     Picture picture;
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        m_connection,
+    xcb_get_image_reply_t *image = xcb_get_image_reply(m_connection,
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, int16_t(m_area.x), int16_t(m_area.y),
-                      uint16_t(m_area.width), uint16_t(m_area.height), ~0u),
+            uint16_t(m_area.width), uint16_t(m_area.height), ~0u),
         nullptr);
     if (!image)
         return picture;
@@ -122,7 +121,7 @@ int64_t FrameWatch::waitFor(const std::function<bool(const Picture &)> &test, in
                 const auto *damage = reinterpret_cast<xcb_damage_notify_event_t *>(event);
                 const xcb_rectangle_t &r = damage->area;
                 const bool touches = r.x < m_area.x + m_area.width && r.x + r.width > m_area.x
-                                     && r.y < m_area.y + m_area.height && r.y + r.height > m_area.y;
+                    && r.y < m_area.y + m_area.height && r.y + r.height > m_area.y;
                 if (touches && now >= notBeforeNs && firstReport < 0)
                     firstReport = now;
             }
@@ -153,8 +152,7 @@ uint32_t findMappedWindowOfPid(int pid, int timeoutMs)
         return 0;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
     const xcb_atom_t pidAtom = atom ? atom->atom : XCB_ATOM_NONE;
     std::free(atom);
     const int64_t deadline = monotonicNs() + int64_t(timeoutMs) * 1000000;
@@ -164,8 +162,8 @@ uint32_t findMappedWindowOfPid(int pid, int timeoutMs)
         if (tree) {
             const xcb_window_t *children = xcb_query_tree_children(tree);
             for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-                xcb_get_window_attributes_reply_t *attrs =
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+                xcb_get_window_attributes_reply_t *attrs
+                    = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
                 const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect;
                 std::free(attrs);
                 if (!viewable)

@@ -229,8 +229,9 @@ int launch(const Args &args)
         if (args.has("--mpv-ipc")) {
             MpvIpc ipc;
             if (ipc.connect(args.text("--mpv-ipc"), 2000))
-                out << "dropped=" << ipc.get("frame-drop-count") << " decoder_dropped="
-                    << ipc.get("decoder-frame-drop-count") << " pause=" << ipc.get("pause") << ' ';
+                out << "dropped=" << ipc.get("frame-drop-count")
+                    << " decoder_dropped=" << ipc.get("decoder-frame-drop-count") << " pause=" << ipc.get("pause")
+                    << ' ';
         }
     }
     std::fflush(stdout);
@@ -297,8 +298,8 @@ int mpvTiming(const Args &args)
             t0 = monotonicNs();
             ipc.send({"seek", std::to_string(target), "absolute"});
             const int64_t shown = watch.waitFor(
-                [&](const Picture &p) { return changedShare(before, p) * double(p.pixels.size()) >= minimum; },
-                10000, t0);
+                [&](const Picture &p) { return changedShare(before, p) * double(p.pixels.size()) >= minimum; }, 10000,
+                t0);
             out << "seek_ms=" << (shown < 0 ? -1.0 : double(shown - t0) / 1e6) << ' ';
             sleepMs(500);
             ipc.drain();

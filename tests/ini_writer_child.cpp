@@ -33,8 +33,8 @@ int main(int argc, char **argv)
     const QString file = QString::fromLocal8Bit(argv[1]);
     QList<Entry> entries;
     for (int i = 2; i + 3 < argc; i += 4) {
-        entries.append({QString::fromUtf8(argv[i]), QString::fromUtf8(argv[i + 1]),
-                        QString::fromUtf8(argv[i + 2]), QString::fromUtf8(argv[i + 3])});
+        entries.append({QString::fromUtf8(argv[i]), QString::fromUtf8(argv[i + 1]), QString::fromUtf8(argv[i + 2]),
+            QString::fromUtf8(argv[i + 3])});
     }
 
     const pid_t parent = getppid();

@@ -89,7 +89,7 @@ void TestAbout::showsTheDefinedWindow()
     QCOMPARE(seen.frame.size(), QSize(415, 280));
     const QPoint offset = seen.frame.center() - w->frameGeometry().center();
     QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1,
-             qPrintable(QStringLiteral("centre off by %1, %2").arg(offset.x()).arg(offset.y())));
+        qPrintable(QStringLiteral("centre off by %1, %2").arg(offset.x()).arg(offset.y())));
     QCOMPARE(seen.box, QRect(0, 0, 408, 248));
     QVERIFY(seen.boxVisible);
     QCOMPARE(seen.frames, 2);
@@ -139,7 +139,8 @@ void TestAbout::playbackGoesOnWhileOpen()
         (void)QTest::qWaitFor([&] { return State.PlayerControls->currentPosition() > startPosition + 1.5; }, 5000);
         endPosition = State.PlayerControls->currentPosition();
     });
-    QVERIFY2(endPosition > startPosition + 1.5, qPrintable(QStringLiteral("%1 -> %2").arg(startPosition).arg(endPosition)));
+    QVERIFY2(
+        endPosition > startPosition + 1.5, qPrintable(QStringLiteral("%1 -> %2").arg(startPosition).arg(endPosition)));
     // The real-time clock kept writing the time display.
     QVERIFY(timeMoved);
     // Closing the window did not interrupt playback.

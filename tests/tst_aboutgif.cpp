@@ -100,8 +100,7 @@ GifLayout parseGif(const QByteArray &d)
                 at += 8;
                 continue;
             }
-            if (label == 0xff && at + 14 <= d.size() && uchar(d[at + 2]) == 11
-                && d.mid(at + 3, 11) == "NETSCAPE2.0") {
+            if (label == 0xff && at + 14 <= d.size() && uchar(d[at + 2]) == 11 && d.mid(at + 3, 11) == "NETSCAPE2.0") {
                 ++g.loopExtensions;
                 g.loopBeforeFirstImage = g.images.isEmpty();
                 if (at + 19 <= d.size() && uchar(d[at + 14]) == 3 && uchar(d[at + 15]) == 1) {
@@ -163,8 +162,12 @@ QStringList problemsOf(const QByteArray &data)
         const ImageBlock &image = g.images[i];
         const QString frame = QStringLiteral("frame %1: ").arg(i + 1);
         if (i < 2 && image.rect != expected[i])
-            p << frame + QStringLiteral("rectangle %1,%2 %3x%4").arg(image.rect.x()).arg(image.rect.y())
-                             .arg(image.rect.width()).arg(image.rect.height());
+            p << frame
+                    + QStringLiteral("rectangle %1,%2 %3x%4")
+                          .arg(image.rect.x())
+                          .arg(image.rect.y())
+                          .arg(image.rect.width())
+                          .arg(image.rect.height());
         if (image.packed & 0x80)
             p << frame + QStringLiteral("has a local colour table");
         if (image.packed & 0x40)
@@ -255,16 +258,26 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("GIF87a") << "version" << "version";
-        QTest::newRow("screen 451 wide") << "width" << "screen";
-        QTest::newRow("128-colour table") << "table" << "colour table";
-        QTest::newRow("frame 2 one row lower") << "band" << "frame 2: rectangle";
-        QTest::newRow("frame 1 not transparent") << "flag" << "transparent flag";
-        QTest::newRow("frame 2 transparent index 254") << "index" << "transparent index 254";
-        QTest::newRow("frame 1 delay 10") << "delay" << "delay 10";
-        QTest::newRow("frame 2 restores background") << "disposal" << "disposal 2";
-        QTest::newRow("loops three times") << "loop" << "loop count 3";
-        QTest::newRow("trailer cut off") << "trailer" << "trailer";
+        QTest::newRow("GIF87a") << "version"
+                                << "version";
+        QTest::newRow("screen 451 wide") << "width"
+                                         << "screen";
+        QTest::newRow("128-colour table") << "table"
+                                          << "colour table";
+        QTest::newRow("frame 2 one row lower") << "band"
+                                               << "frame 2: rectangle";
+        QTest::newRow("frame 1 not transparent") << "flag"
+                                                 << "transparent flag";
+        QTest::newRow("frame 2 transparent index 254") << "index"
+                                                       << "transparent index 254";
+        QTest::newRow("frame 1 delay 10") << "delay"
+                                          << "delay 10";
+        QTest::newRow("frame 2 restores background") << "disposal"
+                                                     << "disposal 2";
+        QTest::newRow("loops three times") << "loop"
+                                           << "loop count 3";
+        QTest::newRow("trailer cut off") << "trailer"
+                                         << "trailer";
     }
 
     void damageIsDetected()
@@ -295,9 +308,9 @@ private slots:
         else if (damage == "trailer")
             d.chop(1);
         const QStringList problems = problemsOf(d);
-        QVERIFY2(std::any_of(problems.cbegin(), problems.cend(),
-                             [&](const QString &p) { return p.contains(expected); }),
-                 qPrintable(problems.join(QStringLiteral("; "))));
+        QVERIFY2(
+            std::any_of(problems.cbegin(), problems.cend(), [&](const QString &p) { return p.contains(expected); }),
+            qPrintable(problems.join(QStringLiteral("; "))));
     }
 
     // The delays as Qt's reader hands them to the movie, in milliseconds.

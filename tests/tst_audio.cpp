@@ -36,7 +36,7 @@ void TestAudio::sliderReachesPlayer_data()
     for (auto [position, volume] : {std::pair{0, 0}, {1, 10}, {7, 70}, {9, 90}, {10, 100}})
         QTest::addRow("volume %d", position) << false << position << volume;
     for (auto [position, balance] :
-         {std::pair{0, -100}, {1, -90}, {5, -50}, {9, -10}, {10, 0}, {11, 10}, {15, 50}, {20, 100}})
+        {std::pair{0, -100}, {1, -90}, {5, -50}, {9, -10}, {10, 0}, {11, 10}, {15, 50}, {20, 100}})
         QTest::addRow("balance %d", position) << true << position << balance;
 }
 

@@ -114,8 +114,8 @@ BadItem makeBadItem(const QString &kind, const QString &dir)
         const QByteArray raw("\xB2\xA5\xB7\xC5.wav");
         writeRawName(folder, raw, goodWav());
         item.path = folder + u'/' + QFile::decodeName(raw);
-        item.dropUrl = QUrl::fromEncoded("file://" + QFile::encodeName(folder).toPercentEncoding("/") + '/'
-                                         + raw.toPercentEncoding());
+        item.dropUrl = QUrl::fromEncoded(
+            "file://" + QFile::encodeName(folder).toPercentEncoding("/") + '/' + raw.toPercentEncoding());
     } else if (kind == QLatin1String("0 s audio")) {
         MediaFixtures::WavSpec spec;
         spec.seconds = 0;
@@ -136,11 +136,10 @@ bool isEmptyMedia(const QString &kind)
 
 QStringList badKinds()
 {
-    return {QStringLiteral("truncated"),      QStringLiteral("zero bytes"),
-            QStringLiteral("random bytes"),   QStringLiteral("folder"),
-            QStringLiteral("folder with media"), QStringLiteral("wrong extension"),
-            QStringLiteral("path too long"),  QStringLiteral("name not UTF-8"),
-            QStringLiteral("0 s audio"),      QStringLiteral("0 s video")};
+    return {QStringLiteral("truncated"), QStringLiteral("zero bytes"), QStringLiteral("random bytes"),
+        QStringLiteral("folder"), QStringLiteral("folder with media"), QStringLiteral("wrong extension"),
+        QStringLiteral("path too long"), QStringLiteral("name not UTF-8"), QStringLiteral("0 s audio"),
+        QStringLiteral("0 s video")};
 }
 
 // The player or the program said it plays.
@@ -270,8 +269,7 @@ void TestBadMedia::throughTheProgram()
     PlayLog watch(w);
     QStringList messages;
     // The program's own messages (Qt's dialog has warnings of its own).
-    ModalAnswer message(
-        [w](QWidget *m) { return qobject_cast<QMessageBox *>(m) && m->parentWidget() == w; },
+    ModalAnswer message([w](QWidget *m) { return qobject_cast<QMessageBox *>(m) && m->parentWidget() == w; },
         [&](QWidget *m) {
             messages << static_cast<QMessageBox *>(m)->text();
             static_cast<QMessageBox *>(m)->accept();
@@ -408,7 +406,7 @@ void TestBadMedia::playableDespiteItsName()
     MainWindow *w = f.start();
     const QString folder = f.runDir() + QStringLiteral("/named");
     const QString path = name == QLatin1String("<long>") ? pathOfLength(folder, 4000, u'd', QStringLiteral(".wav"))
-                                                        : folder + u'/' + name;
+                                                         : folder + u'/' + name;
     QCOMPARE(path.size() == 4000, name == QLatin1String("<long>"));
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     MediaFixtures::Y4mSpec picture;

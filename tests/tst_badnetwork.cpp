@@ -226,9 +226,9 @@ void pumpFor(int ms)
 
 // What the player is to make of each server.
 enum class Answer {
-    Fails,   // it gives up: nothing to open
-    Waits,   // nothing comes, so it keeps waiting until stopped
-    Breaks,  // it plays, then the stream breaks off: stopped, never ended
+    Fails,  // it gives up: nothing to open
+    Waits,  // nothing comes, so it keeps waiting until stopped
+    Breaks, // it plays, then the stream breaks off: stopped, never ended
 };
 
 MediaFixtures::WavSpec soundOf(double seconds)
@@ -292,16 +292,9 @@ void goAwayOncePlaying(TestHttpServer &server, const QString &kind, const PlayLo
 
 QStringList kinds()
 {
-    return {QStringLiteral("refused"),
-            QStringLiteral("404"),
-            QStringLiteral("500"),
-            QStringLiteral("garbage body"),
-            QStringLiteral("not HTTP"),
-            QStringLiteral("stalled after headers"),
-            QStringLiteral("never answers"),
-            QStringLiteral("a byte a second"),
-            QStringLiteral("cut mid-stream"),
-            QStringLiteral("gone mid-stream")};
+    return {QStringLiteral("refused"), QStringLiteral("404"), QStringLiteral("500"), QStringLiteral("garbage body"),
+        QStringLiteral("not HTTP"), QStringLiteral("stalled after headers"), QStringLiteral("never answers"),
+        QStringLiteral("a byte a second"), QStringLiteral("cut mid-stream"), QStringLiteral("gone mid-stream")};
 }
 
 // Waits for the player's answer to a server of that kind and checks it.
@@ -311,13 +304,10 @@ void expectAnswer(Answer answer, const PlayLog &log, MediaPlayer *player)
     case Answer::Fails:
         // (A failure that comes before the program's play() makes that play()
         // try the address once more; the answer is the same.)
-        QVERIFY2(pump(
-                     [&] {
-                         return player->openState() == wmposPlaylistOpenNoMedia
-                             && player->playState() == wmppsReady;
-                     },
-                     kSettleTimeout),
-                 qPrintable(log.trace()));
+        QVERIFY2(
+            pump([&] { return player->openState() == wmposPlaylistOpenNoMedia && player->playState() == wmppsReady; },
+                kSettleTimeout),
+            qPrintable(log.trace()));
         pumpFor(300);
         QCOMPARE(player->playState(), int(wmppsReady));
         QVERIFY2(!log.play().contains(wmppsPlaying), qPrintable(log.trace()));
@@ -330,8 +320,8 @@ void expectAnswer(Answer answer, const PlayLog &log, MediaPlayer *player)
         break;
     case Answer::Breaks:
         QVERIFY2(pump([&] { return log.play().contains(wmppsPlaying) && log.play().contains(wmppsStopped); },
-                           kSettleTimeout),
-                 qPrintable(log.trace()));
+                     kSettleTimeout),
+            qPrintable(log.trace()));
         break;
     }
     QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
@@ -431,7 +421,7 @@ void TestBadNetwork::throughTheProgram()
         gapMs = meter.stop();
         qInfo("%s: OpenMedia %lld ms; then largest event-loop gap %lld ms (raw %lld ms); "
               "stop button %lld ms",
-              qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
+            qPrintable(kind), openMs, gapMs, meter.largestRawMs(), stopMs);
         QVERIFY2(!log.play().contains(wmppsMediaEnded), qPrintable(log.trace()));
     };
     measureAtMostTwice(measure, gapMs);
@@ -488,8 +478,8 @@ void TestBadNetwork::throughTheComponent()
         QCOMPARE(player.playState(), int(wmppsStopped));
         pumpFor(500);
         gapMs = meter.stop();
-        qInfo("%s: largest event-loop gap %lld ms (raw %lld ms), stop %lld ms",
-              qPrintable(kind), gapMs, meter.largestRawMs(), stopMs);
+        qInfo("%s: largest event-loop gap %lld ms (raw %lld ms), stop %lld ms", qPrintable(kind), gapMs,
+            meter.largestRawMs(), stopMs);
     };
     measureAtMostTwice(measure, gapMs);
     if (QTest::currentTestFailed())

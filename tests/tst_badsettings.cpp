@@ -62,14 +62,13 @@ class MessageWatch {
 public:
     MessageWatch()
         : m_answer(
-              ModalAnswer::ofType<QMessageBox>(),
-              [this](QWidget *m) {
-                  texts << static_cast<QMessageBox *>(m)->text();
-                  static_cast<QMessageBox *>(m)->accept();
-              },
-              600000)
-    {
-    }
+            ModalAnswer::ofType<QMessageBox>(),
+            [this](QWidget *m) {
+                texts << static_cast<QMessageBox *>(m)->text();
+                static_cast<QMessageBox *>(m)->accept();
+            },
+            600000)
+    { }
     QStringList texts;
 
 private:
@@ -156,8 +155,8 @@ void TestBadSettings::garbageConfig()
     QVERIFY(playsAFile(f, w, QStringLiteral("after-garbage.wav")));
     const QByteArray after = f.readConfig();
     QVERIFY(after.startsWith(garbage));
-    QCOMPARE(ReadIniValue(f.configPath(), QStringLiteral("Program"), QStringLiteral("Playerlist")),
-             QStringLiteral("1"));
+    QCOMPARE(
+        ReadIniValue(f.configPath(), QStringLiteral("Program"), QStringLiteral("Playerlist")), QStringLiteral("1"));
     QCOMPARE(w->历史[0]->text(), QStringLiteral("1. after-garbage.wav"));
 
     // And they are there at the next start.
@@ -252,7 +251,7 @@ void TestBadSettings::readOnlyConfig()
     QCOMPARE(w->历史[0]->text(), QStringLiteral("1. kept.wav"));
     QCOMPARE(f.readConfig(), content);
     QCOMPARE(QDir(f.runDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("Config.ini")});
+        QStringList{QStringLiteral("Config.ini")});
     QVERIFY(messages.texts.isEmpty());
 }
 
@@ -272,7 +271,7 @@ void TestBadSettings::folderNamedConfig()
     QCOMPARE(w->历史[0]->text(), QStringLiteral("... ..."));
     QVERIFY(QFileInfo(f.configPath()).isDir());
     QCOMPARE(QDir(f.configPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("inside.txt")});
+        QStringList{QStringLiteral("inside.txt")});
     QVERIFY(messages.texts.isEmpty());
 }
 
@@ -284,12 +283,12 @@ void TestBadSettings::badSkinFiles()
     const QByteArray good = "QLabel#标签_状态 { color: #00ff00; }\n";
     QVERIFY(MediaFixtures::writeBytes(skins + QStringLiteral("/Good.she"), good));
     QVERIFY(MediaFixtures::writeBytes(skins + QStringLiteral("/Binary.she"), randomBytes(64 * 1024, 3)));
-    QVERIFY(MediaFixtures::writeBytes(skins + QStringLiteral("/Huge.she"),
-                                      QByteArray("QLabel { color: red; }\n").repeated(400000)));
+    QVERIFY(MediaFixtures::writeBytes(
+        skins + QStringLiteral("/Huge.she"), QByteArray("QLabel { color: red; }\n").repeated(400000)));
     QVERIFY(MediaFixtures::writeBytes(skins + QStringLiteral("/Locked.she"), "QLabel { color: red; }\n"));
     QVERIFY(QFile::setPermissions(skins + QStringLiteral("/Locked.she"), QFileDevice::WriteOwner));
-    QVERIFY(MediaFixtures::writeBytes(skins + QStringLiteral("/Nested.she"),
-                                      QByteArray("QWidget { ").repeated(100000)));
+    QVERIFY(
+        MediaFixtures::writeBytes(skins + QStringLiteral("/Nested.she"), QByteArray("QWidget { ").repeated(100000)));
 
     MessageWatch messages;
     MainWindow *w = f.start();
@@ -299,15 +298,16 @@ void TestBadSettings::badSkinFiles()
             items.insert(item->text(), item);
     }
     // A folder is no skin file.
-    QCOMPARE(items.keys(), (QStringList{QStringLiteral("Binary"), QStringLiteral("Good"), QStringLiteral("Huge"),
-                                        QStringLiteral("Locked"), QStringLiteral("Nested")}));
+    QCOMPARE(items.keys(),
+        (QStringList{QStringLiteral("Binary"), QStringLiteral("Good"), QStringLiteral("Huge"), QStringLiteral("Locked"),
+            QStringLiteral("Nested")}));
     ProgramFixture::choose(items.value(QStringLiteral("Good")));
     const QString goodSheet = qApp->styleSheet();
     QVERIFY(goodSheet.contains(QStringLiteral("#00ff00")));
 
     // Each bad one leaves the look as it was, without a word.
-    for (const QString &name : {QStringLiteral("Binary"), QStringLiteral("Huge"), QStringLiteral("Locked"),
-                                QStringLiteral("Nested")}) {
+    for (const QString &name :
+        {QStringLiteral("Binary"), QStringLiteral("Huge"), QStringLiteral("Locked"), QStringLiteral("Nested")}) {
         ProgramFixture::choose(items.value(name));
         QVERIFY(Main);
         QCOMPARE(qApp->styleSheet(), goodSheet);
@@ -382,8 +382,7 @@ int main(int argc, char **argv)
         QTEST_SET_MAIN_SOURCE_PATH
         result = QTest::qExec(&test, argc, argv);
     }
-    if (root && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0
-                 || setgroups(groups.size(), groups.data()) != 0)) {
+    if (root && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0 || setgroups(groups.size(), groups.data()) != 0)) {
         std::fprintf(stderr, "cannot return to root\n");
         return 1;
     }

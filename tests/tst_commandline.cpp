@@ -52,10 +52,7 @@ private:
     QProcess *prepare(const QProcessEnvironment &extra = {});
     QProcess *start(const QStringList &arguments, const QProcessEnvironment &extra = {});
     QString config() const { return m_program.filePath(QStringLiteral("Config.ini")); }
-    QString history(int n) const
-    {
-        return ReadIniValue(config(), QStringLiteral("Notelist"), QString::number(n));
-    }
+    QString history(int n) const { return ReadIniValue(config(), QStringLiteral("Notelist"), QString::number(n)); }
     bool waitForSocket() const;
 
     QTemporaryDir m_program; // the portable copy
@@ -134,11 +131,16 @@ void TestCommandLine::printsAndExits_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("out"); // expected in stdout
     QTest::addColumn<QString>("err"); // expected in stderr
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "文件或地址" << "";
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version" << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "veko 3.2.0" << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "bogus";
-    QTest::newRow("unknown option, usage") << QStringList{"--bogus", "a.wav"} << 2 << "" << "--help";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "文件或地址"
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version"
+                        << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "veko 3.2.0"
+                               << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "bogus";
+    QTest::newRow("unknown option, usage") << QStringList{"--bogus", "a.wav"} << 2 << ""
+                                           << "--help";
     QTest::newRow("Qt's own option kept") << QStringList{"-platform", "offscreen", "--version"} << 0 << "veko 3.2.0"
                                           << "";
 }
@@ -195,8 +197,7 @@ void TestCommandLine::itemsAreOpened()
     // Opened as the open dialog's choice: history and the folder written.
     QTRY_COMPARE_WITH_TIMEOUT(history(1), first, kWait);
     QCOMPARE(history(2), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(ReadIniValue(config(), QStringLiteral("Program"), QStringLiteral("Openlist")), m,
-                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadIniValue(config(), QStringLiteral("Program"), QStringLiteral("Openlist")), m, kWait);
     QCOMPARE(p->state(), QProcess::Running);
 }
 
@@ -224,8 +225,8 @@ void TestCommandLine::nameThatIsNotUtf8()
     file.close();
     QProcess *p = prepare();
     // A shell hands the bytes over as they are, relative to the media folder.
-    p->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '\\262\\342\\312\\324.wav')\""),
-                                   m_executable});
+    p->start(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '\\262\\342\\312\\324.wav')\""), m_executable});
     QVERIFY(p->waitForStarted());
     // The engine is given the file's URL, which keeps every byte.
     const QString url = QStringLiteral("file://") + m_media->path() + QStringLiteral("/%B2%E2%CA%D4.wav");

@@ -71,11 +71,11 @@ struct Source {
 QList<Source> sources()
 {
     const QStringList x264{QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                           QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+        QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     auto vpx = [](const char *codec) {
         return QStringList{QStringLiteral("-c:v"), QString::fromLatin1(codec), QStringLiteral("-deadline"),
-                           QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"),
-                           QStringLiteral("-b:v"), QStringLiteral("200k")};
+            QStringLiteral("realtime"), QStringLiteral("-cpu-used"), QStringLiteral("8"), QStringLiteral("-b:v"),
+            QStringLiteral("200k")};
     };
     auto audio = [](const char *codec) { return QStringList{QStringLiteral("-c:a"), QString::fromLatin1(codec)}; };
     return {
@@ -97,8 +97,14 @@ QStringList ffmpegArgs(const Source &source, const QString &out)
 {
     QStringList args{"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
     if (source.video)
-        args << "-f" << "lavfi" << "-i" << "testsrc=size=160x120:rate=25:duration=2";
-    args << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=22050:duration=2";
+        args << "-f"
+             << "lavfi"
+             << "-i"
+             << "testsrc=size=160x120:rate=25:duration=2";
+    args << "-f"
+         << "lavfi"
+         << "-i"
+         << "sine=frequency=440:sample_rate=22050:duration=2";
     return args + source.codecArgs + QStringList{"-threads", "1", out};
 }
 
@@ -189,9 +195,7 @@ public:
     {
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(kTickMs);
-        connect(&m_tick, &QTimer::timeout, this, [this] {
-            m_worst = std::max(m_worst, m_since.restart() - kTickMs);
-        });
+        connect(&m_tick, &QTimer::timeout, this, [this] { m_worst = std::max(m_worst, m_since.restart() - kTickMs); });
         m_since.start();
         m_tick.start();
     }
@@ -226,7 +230,9 @@ class NoteLog : public QObject {
 public:
     explicit NoteLog(MediaPlayer *player)
     {
-        connect(player, &MediaPlayer::StatusChange, this, [this, player] { m_notes.append({true, player->playState()}); });
+        connect(player, &MediaPlayer::StatusChange, this, [this, player] {
+            m_notes.append({true, player->playState()});
+        });
         connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { m_notes.append({false, s}); });
     }
     const QList<Note> &notes() const { return m_notes; }
@@ -260,10 +266,8 @@ bool sawPlaying(const QList<Note> &notes)
 // documented mapping; empty when they follow it, else what is wrong.
 QString checkNotes(const QList<Note> &notes)
 {
-    const QList<Note> given{{false, wmposPlaylistChanging},
-                            {false, wmposMediaChanging},
-                            {false, wmposMediaLocating},
-                            {true, wmppsTransitioning}};
+    const QList<Note> given{{false, wmposPlaylistChanging}, {false, wmposMediaChanging}, {false, wmposMediaLocating},
+        {true, wmppsTransitioning}};
     if (notes.mid(0, 4) != given)
         return QStringLiteral("does not begin with open 1, 8, 9 and play 9");
     int open = wmposMediaLocating;
@@ -326,7 +330,7 @@ struct Outcome {
 // (from a quarter of its length), stopped, and checked once at rest.
 class CorpusPlayer : public QObject {
 public:
-    explicit CorpusPlayer(const QString &folder) : m_folder(folder), m_log(&m_player) {}
+    explicit CorpusPlayer(const QString &folder) : m_folder(folder), m_log(&m_player) { }
 
     MediaPlayer &player() { return m_player; }
     bool busy() const { return m_stage != Stage::Idle; }
@@ -397,7 +401,8 @@ private:
         o.fault = m_fault;
         if (o.fault.isEmpty())
             o.fault = checkNotes(m_notes);
-        if (o.fault.isEmpty() && !m_notes.isEmpty() && m_notes.last().play && m_player.playState() != m_notes.last().state)
+        if (o.fault.isEmpty() && !m_notes.isEmpty() && m_notes.last().play
+            && m_player.playState() != m_notes.last().state)
             o.fault = QStringLiteral("play state %1 differs from the last reported").arg(m_player.playState());
         m_outcomes.append(o);
         m_fault.clear();
@@ -488,7 +493,7 @@ void TestDamagedMedia::initTestCase()
         QProcess &job = *jobs[size_t(i)];
         QVERIFY2(job.waitForFinished(120000), qPrintable(all.at(i).name));
         QVERIFY2(job.exitStatus() == QProcess::NormalExit && job.exitCode() == 0,
-                 qPrintable(all.at(i).name + u' ' + QString::fromLocal8Bit(job.readAll())));
+            qPrintable(all.at(i).name + u' ' + QString::fromLocal8Bit(job.readAll())));
         QFile f(goodPath(i));
         QVERIFY(f.open(QIODevice::ReadOnly));
         goods.append({all.at(i).name, f.readAll()});
@@ -500,13 +505,13 @@ void TestDamagedMedia::initTestCase()
     for (const Damaged &d : std::as_const(m_corpus))
         QVERIFY(MediaFixtures::writeBytes(corpusFolder() + u'/' + d.name, d.bytes));
     qInfo("%lld damaged files from %lld sources, made in %lld ms", qint64(m_corpus.size()), qint64(goods.size()),
-          clock.elapsed());
+        clock.elapsed());
 }
 
 void TestDamagedMedia::cleanupTestCase()
 {
     qInfo("component, all sources: %d files, %d played, %d failed cleanly, in %lld ms", m_componentFiles,
-          m_componentPlayed, m_componentFailed, m_componentMs);
+        m_componentPlayed, m_componentFailed, m_componentMs);
 }
 
 // The undamaged sources play: what fails below fails for its damage.
@@ -518,7 +523,7 @@ void TestDamagedMedia::goodSourcesPlay()
         watch.clear();
         player.setURL(goodPath(i));
         QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying) || watch.settled(); }, kFileBoundMs),
-                 qPrintable(sources().at(i).name + u' ' + watch.trace()));
+            qPrintable(sources().at(i).name + u' ' + watch.trace()));
         QVERIFY2(watch.play().contains(wmppsPlaying), qPrintable(sources().at(i).name + u' ' + watch.trace()));
         const double duration = player.currentMedia()->getItemInfo(QStringLiteral("Duration")).toDouble();
         QVERIFY2(duration > 1.5 && duration < 2.5, qPrintable(sources().at(i).name));
@@ -548,7 +553,7 @@ void TestDamagedMedia::playersSideBySide()
         for (int i = 0; i < kPlayers; ++i) {
             PlayLog &watch = *logs[size_t(i)];
             QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs),
-                     qPrintable(QStringLiteral("round %1, player %2: %3").arg(round).arg(i).arg(watch.trace())));
+                qPrintable(QStringLiteral("round %1, player %2: %3").arg(round).arg(i).arg(watch.trace())));
         }
         for (auto &player : players)
             player->controls()->stop();
@@ -614,13 +619,13 @@ void TestDamagedMedia::throughTheComponent()
     }
     for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
         qInfo("%-16s played %2d, failed cleanly %2d, other %d", qPrintable(it.key()), it.value()[0], it.value()[1],
-              it.value()[2]);
+            it.value()[2]);
     m_componentFiles += int(outcomes.size());
     m_componentPlayed += played;
     m_componentFailed += failed;
     m_componentMs += clock.elapsed();
     qInfo("%lld files, %d played, %d failed cleanly, in %lld ms; the window's thread waited at most %lld ms",
-          qint64(outcomes.size()), played, failed, clock.elapsed(), loop.worst());
+        qint64(outcomes.size()), played, failed, clock.elapsed(), loop.worst());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY2(loop.worst() < kLoopBoundMs, qPrintable(QString::number(loop.worst())));
     // A file either played or was reported as no media.
@@ -633,7 +638,8 @@ void TestDamagedMedia::throughTheComponent()
         MediaPlayer &player = p->player();
         PlayLog watch(&player);
         player.setURL(goodPath(int(good - all.cbegin())));
-        QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs), qPrintable(watch.trace()));
+        QVERIFY2(QTest::qWaitFor([&] { return watch.play().contains(wmppsPlaying); }, kFileBoundMs),
+            qPrintable(watch.trace()));
         player.controls()->stop();
         QCOMPARE(player.playState(), int(wmppsStopped));
     }
@@ -647,8 +653,7 @@ void TestDamagedMedia::throughTheProgram()
     TestHttpServer server;
     QVERIFY(server.start());
     QStringList messages;
-    ModalAnswer message(
-        [](QWidget *m) { return qobject_cast<QMessageBox *>(m) != nullptr; },
+    ModalAnswer message([](QWidget *m) { return qobject_cast<QMessageBox *>(m) != nullptr; },
         [&](QWidget *m) {
             messages << static_cast<QMessageBox *>(m)->text();
             static_cast<QMessageBox *>(m)->accept();
@@ -674,9 +679,8 @@ void TestDamagedMedia::throughTheProgram()
             server.serve(u'/' + d->name, d->bytes);
             OpenMedia(server.url(d->name));
         }
-        QVERIFY2(QTest::qWaitFor([&] { return atRest(log.notes()) || sawPlaying(log.notes()); },
-                           kFileBoundMs),
-                 qPrintable(d->name + u' ' + describe(log.notes())));
+        QVERIFY2(QTest::qWaitFor([&] { return atRest(log.notes()) || sawPlaying(log.notes()); }, kFileBoundMs),
+            qPrintable(d->name + u' ' + describe(log.notes())));
         const bool sawPlay = sawPlaying(log.notes());
         if (sawPlay && !QTest::qWaitFor([&] { return atRest(log.notes()); }, kPlayMs)) {
             QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
@@ -690,13 +694,14 @@ void TestDamagedMedia::throughTheProgram()
         if (fault.isEmpty() && w->标签_状态->text() == kPlayingStatus)
             fault = QStringLiteral("the status line still says it plays");
         if (!fault.isEmpty())
-            faults << QStringLiteral("%1 (%2): %3 [%4]").arg(d->name, asRow ? QStringLiteral("row") : QStringLiteral("address"),
-                                                            fault, describe(notes));
+            faults << QStringLiteral("%1 (%2): %3 [%4]")
+                          .arg(d->name, asRow ? QStringLiteral("row") : QStringLiteral("address"), fault,
+                              describe(notes));
         played += sawPlay;
         failed += !sawPlay && notes.contains(Note{false, wmposPlaylistOpenNoMedia});
     }
     qInfo("program: %lld files, %d played, %d failed cleanly, in %lld ms; the window's thread waited at most %lld ms",
-          qint64(sample.size()), played, failed, clock.elapsed(), loop.worst());
+        qint64(sample.size()), played, failed, clock.elapsed(), loop.worst());
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
     QVERIFY2(loop.worst() < kLoopBoundMs, qPrintable(QString::number(loop.worst())));

@@ -31,8 +31,7 @@ class ScriptedDrive : public PlayerCdromObject {
 public:
     ScriptedDrive(QList<bool> answers, QStringList tracks, MediaPlayer *player)
         : m_answers(std::move(answers)), m_tracks(std::move(tracks)), m_player(player)
-    {
-    }
+    { }
     QString device() const override { return QStringLiteral("/dev/test-drive"); }
     bool driveTest() override
     {
@@ -59,7 +58,7 @@ private:
 
 class ScriptedCollection : public PlayerCdromCollectionObject {
 public:
-    explicit ScriptedCollection(QList<std::shared_ptr<ScriptedDrive>> drives) : m_drives(std::move(drives)) {}
+    explicit ScriptedCollection(QList<std::shared_ptr<ScriptedDrive>> drives) : m_drives(std::move(drives)) { }
     int count() const override { return int(m_drives.size()); }
     std::shared_ptr<PlayerCdromObject> item(int index) const override
     {
@@ -145,7 +144,7 @@ void TestDisc::followsTheDriveTest()
         QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
         const double start = State.PlayerControls->currentPosition();
         QTRY_VERIFY2_WITH_TIMEOUT(State.PlayerControls->currentPosition() > start + 0.3,
-                                  qPrintable(QString::number(State.PlayerControls->currentPosition())), 10000);
+            qPrintable(QString::number(State.PlayerControls->currentPosition())), 10000);
     } else {
         QTest::qWait(300);
         QVERIFY(!playing(w));

@@ -92,20 +92,33 @@ void TestGivenItems::localPathOfItem_data()
 {
     QTest::addColumn<QString>("item"); // {cwd}: the current folder
     QTest::addColumn<QString>("path");
-    QTest::newRow("absolute path") << "/films/a b.avi" << "/films/a b.avi";
-    QTest::newRow("relative path") << "sub/../clip.wav" << "{cwd}/clip.wav";
-    QTest::newRow("file URL") << "file:///films/a%20b.avi" << "/films/a b.avi";
-    QTest::newRow("file URL, Chinese, encoded") << "file:///%E8%A7%86%E9%A2%91/%E7%89%87.mp4" << "/视频/片.mp4";
-    QTest::newRow("file URL, Chinese, plain") << "file:///视频/片.mp4" << "/视频/片.mp4";
-    QTest::newRow("file URL, percent and hash") << "file:///a/100%25%23.wav" << "/a/100%#.wav";
-    QTest::newRow("file URL, localhost") << "file://localhost/a.wav" << "/a.wav";
-    QTest::newRow("file URL, other case") << "FILE:///a.wav" << "/a.wav";
+    QTest::newRow("absolute path") << "/films/a b.avi"
+                                   << "/films/a b.avi";
+    QTest::newRow("relative path") << "sub/../clip.wav"
+                                   << "{cwd}/clip.wav";
+    QTest::newRow("file URL") << "file:///films/a%20b.avi"
+                              << "/films/a b.avi";
+    QTest::newRow("file URL, Chinese, encoded") << "file:///%E8%A7%86%E9%A2%91/%E7%89%87.mp4"
+                                                << "/视频/片.mp4";
+    QTest::newRow("file URL, Chinese, plain") << "file:///视频/片.mp4"
+                                              << "/视频/片.mp4";
+    QTest::newRow("file URL, percent and hash") << "file:///a/100%25%23.wav"
+                                                << "/a/100%#.wav";
+    QTest::newRow("file URL, localhost") << "file://localhost/a.wav"
+                                         << "/a.wav";
+    QTest::newRow("file URL, other case") << "FILE:///a.wav"
+                                          << "/a.wav";
     // A name that is not UTF-8 has no exact text; the URL stays as given.
-    QTest::newRow("file URL, not UTF-8") << "file:///a/%B2%E2.wav" << "file:///a/%B2%E2.wav";
-    QTest::newRow("file URL of another host") << "file://server/a.wav" << "";
-    QTest::newRow("http") << "http://127.0.0.1/a.wav" << "";
-    QTest::newRow("rtsp") << "rtsp://cam/live" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("file URL, not UTF-8") << "file:///a/%B2%E2.wav"
+                                         << "file:///a/%B2%E2.wav";
+    QTest::newRow("file URL of another host") << "file://server/a.wav"
+                                              << "";
+    QTest::newRow("http") << "http://127.0.0.1/a.wav"
+                          << "";
+    QTest::newRow("rtsp") << "rtsp://cam/live"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestGivenItems::localPathOfItem()
@@ -122,8 +135,8 @@ void TestGivenItems::firstIsOpenedAllAreListed_data()
     QTest::addColumn<QStringList>("files"); // files to write there
     QTest::newRow("one file") << QStringList{"clip.wav"} << QStringList{"clip.wav"};
     QTest::newRow("two files") << QStringList{"b.wav", "a.wav"} << QStringList{"a.wav", "b.wav"};
-    QTest::newRow("file URL, Chinese name") << QStringList{"url:视频 片.wav", "a.wav"}
-                                            << QStringList{"视频 片.wav", "a.wav"};
+    QTest::newRow("file URL, Chinese name")
+        << QStringList{"url:视频 片.wav", "a.wav"} << QStringList{"视频 片.wav", "a.wav"};
 }
 
 void TestGivenItems::firstIsOpenedAllAreListed()

@@ -192,9 +192,9 @@ void TestHistory::sixStartsKeepTheLastFive()
         OpenMedia(paths.last());
     }
     QCOMPARE(entries(f), (QStringList{paths[5], paths[4], paths[3], paths[2], paths[1]}));
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("1. f6.wav"), QStringLiteral("2. f5.wav"),
-                                       QStringLiteral("3. f4.wav"), QStringLiteral("4. f3.wav"),
-                                       QStringLiteral("5. f2.wav")}));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("1. f6.wav"), QStringLiteral("2. f5.wav"), QStringLiteral("3. f4.wav"),
+            QStringLiteral("4. f3.wav"), QStringLiteral("5. f2.wav")}));
     QVERIFY(w->menuItem(QStringLiteral("清空历史记录"))->isEnabled());
     QCOMPARE(w->播放器->URL(), paths[5]);
     // The history survives a restart through the file alone.
@@ -226,9 +226,9 @@ void TestHistory::sameFileTwice()
     OpenMedia(path);
     OpenMedia(path);
     QCOMPARE(entries(f), (QStringList{path, path, QString(), QString(), QString()}));
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("1. same.wav"), QStringLiteral("2. same.wav"),
-                                       QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>")}));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("1. same.wav"), QStringLiteral("2. same.wav"), QStringLiteral("<hidden>"),
+            QStringLiteral("<hidden>"), QStringLiteral("<hidden>")}));
 }
 
 void TestHistory::firstStartWritesAllFiveKeys()
@@ -240,9 +240,9 @@ void TestHistory::firstStartWritesAllFiveKeys()
     OpenMedia(path);
     QCOMPARE(notelistKeys(f), (QStringList{"5", "4", "3", "2", "1"}));
     QCOMPARE(entries(f), (QStringList{path, QString(), QString(), QString(), QString()}));
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("1. first.wav"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>")}));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("1. first.wav"), QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
+            QStringLiteral("<hidden>"), QStringLiteral("<hidden>")}));
     QVERIFY(w->menuItem(QStringLiteral("清空历史记录"))->isEnabled());
     // The engine really plays what was recorded.
     QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
@@ -253,12 +253,12 @@ void TestHistory::replayKeepsOrderAndMenu()
     ProgramFixture f;
     const QString dir = f.runDir() + QStringLiteral("/旧");
     const QStringList paths{makeWav(dir, QStringLiteral("a.wav")), makeWav(dir, QStringLiteral("b.wav")),
-                            makeWav(dir, QStringLiteral("c.wav"))};
+        makeWav(dir, QStringLiteral("c.wav"))};
     f.writeConfig(notelist(paths).toUtf8());
     MainWindow *w = f.start();
     const QStringList before = menuCaptions(w);
-    QCOMPARE(before.mid(0, 3), (QStringList{QStringLiteral("1. a.wav"), QStringLiteral("2. b.wav"),
-                                            QStringLiteral("3. c.wav")}));
+    QCOMPARE(before.mid(0, 3),
+        (QStringList{QStringLiteral("1. a.wav"), QStringLiteral("2. b.wav"), QStringLiteral("3. c.wav")}));
 
     ProgramFixture::choose(w->历史[2]);
     QCOMPARE(w->播放器->URL(), paths[2]);
@@ -278,9 +278,8 @@ void TestHistory::placeholderAsksForAFileAndDoesNotRecordIt()
     QVERIFY(w->历史[0]->isVisible() && w->历史[0]->isEnabled());
     const QString path = makeWav(f.runDir() + QStringLiteral("/m"), QStringLiteral("chosen.wav"));
 
-    ModalAnswer answer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&](QWidget *modal) {
-        QVERIFY(typeIntoFileDialog(static_cast<QFileDialog *>(modal), path));
-    });
+    ModalAnswer answer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")),
+        [&](QWidget *modal) { QVERIFY(typeIntoFileDialog(static_cast<QFileDialog *>(modal), path)); });
     ProgramFixture::choose(w->历史[0]);
     QVERIFY(answer.answered());
     QCOMPARE(w->播放器->URL(), path);
@@ -294,21 +293,21 @@ void TestHistory::handEditedFileWithKeyOneEmpty()
     ProgramFixture f;
     f.writeConfig("[Notelist]\n1=\n2=/m/two.avi\n3=/m/three.avi\n");
     MainWindow *w = f.start();
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("... ..."), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>")}));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("... ..."), QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
+            QStringLiteral("<hidden>"), QStringLiteral("<hidden>")}));
     QVERIFY(!w->menuItem(QStringLiteral("清空历史记录"))->isEnabled());
 
     // Edited again while the program runs: the next refresh hides what the
     // earlier one showed.
     const QString path = makeWav(f.runDir() + QStringLiteral("/m"), QStringLiteral("new.wav"));
     OpenMedia(path);
-    QCOMPARE(entries(f), (QStringList{path, QString(), QStringLiteral("/m/two.avi"), QStringLiteral("/m/three.avi"),
-                                      QString()}));
+    QCOMPARE(entries(f),
+        (QStringList{path, QString(), QStringLiteral("/m/two.avi"), QStringLiteral("/m/three.avi"), QString()}));
     // A free slot keeps its item as it was (hidden here).
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("1. new.wav"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("3. two.avi"), QStringLiteral("4. three.avi"),
-                                       QStringLiteral("<hidden>")}));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("1. new.wav"), QStringLiteral("<hidden>"), QStringLiteral("3. two.avi"),
+            QStringLiteral("4. three.avi"), QStringLiteral("<hidden>")}));
 }
 
 void TestHistory::emptyOrMissingHistory_data()
@@ -326,9 +325,9 @@ void TestHistory::emptyOrMissingHistory()
     if (!config.isEmpty())
         f.writeConfig(config);
     MainWindow *w = f.start();
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("... ..."), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>")}));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("... ..."), QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
+            QStringLiteral("<hidden>"), QStringLiteral("<hidden>")}));
     QVERIFY(!w->menuItem(QStringLiteral("清空历史记录"))->isEnabled());
 }
 
@@ -340,17 +339,17 @@ void TestHistory::captions_data()
     QTest::newRow("network address") << QStringLiteral("http://127.0.0.1:8080/tv/live.asf")
                                      << QStringLiteral("2. live.asf");
     QTest::newRow("local path") << QStringLiteral("/home/用户/影片/片段.mkv") << QStringLiteral("2. 片段.mkv");
-    QTest::newRow("slash has the last word") << QStringLiteral("D:\\影片/dir\\clip.avi")
-                                             << QStringLiteral("2. dir\\clip.avi");
+    QTest::newRow("slash has the last word")
+        << QStringLiteral("D:\\影片/dir\\clip.avi") << QStringLiteral("2. dir\\clip.avi");
     QTest::newRow("backslash after the last slash, nothing after it")
         << QStringLiteral("http://127.0.0.1/a\\b/") << QStringLiteral("2. b/");
-    QTest::newRow("address ending in a slash") << QStringLiteral("http://127.0.0.1/live/")
-                                               << QStringLiteral("2. http://127.0.0.1/live/");
+    QTest::newRow("address ending in a slash")
+        << QStringLiteral("http://127.0.0.1/live/") << QStringLiteral("2. http://127.0.0.1/live/");
     QTest::newRow("path ending in a backslash") << QStringLiteral("D:\\影片\\") << QStringLiteral("2. D:\\影片\\");
     QTest::newRow("no separator") << QStringLiteral("clip.avi") << QStringLiteral("2. clip.avi");
     QTest::newRow("ampersand") << QStringLiteral("/m/Tom & Jerry.avi") << QStringLiteral("2. Tom && Jerry.avi");
-    QTest::newRow("ampersands in a whole address") << QStringLiteral("http://127.0.0.1/?a=1&b=2/")
-                                                   << QStringLiteral("2. http://127.0.0.1/?a=1&&b=2/");
+    QTest::newRow("ampersands in a whole address")
+        << QStringLiteral("http://127.0.0.1/?a=1&b=2/") << QStringLiteral("2. http://127.0.0.1/?a=1&&b=2/");
     const QString fits = QStringLiteral("Some.Film.Name.2019.Part.1.1080p.mkv");
     QTest::newRow("long name that fits") << QStringLiteral("/m/") + fits << QStringLiteral("2. ") + fits;
 }
@@ -377,12 +376,15 @@ void TestHistory::longCaptions_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("start"); // of the caption, kept
     QTest::addColumn<QString>("end");   // of the caption, kept
-    QTest::newRow("Latin name") << QStringLiteral("/m/start-") + QString(300, QLatin1Char('x')) + QStringLiteral("-end.avi")
+    QTest::newRow("Latin name") << QStringLiteral("/m/start-") + QString(300, QLatin1Char('x'))
+            + QStringLiteral("-end.avi")
                                 << QStringLiteral("2. start-x") << QStringLiteral("x-end.avi");
-    QTest::newRow("Chinese name") << QStringLiteral("/home/用户/开头") + QString(150, QChar(0x5F71)) + QStringLiteral("第二部分.mkv")
+    QTest::newRow("Chinese name") << QStringLiteral("/home/用户/开头") + QString(150, QChar(0x5F71))
+            + QStringLiteral("第二部分.mkv")
                                   << QStringLiteral("2. 开头影") << QStringLiteral("影第二部分.mkv");
-    QTest::newRow("whole address") << QStringLiteral("http://127.0.0.1/") + QString(300, QLatin1Char('a')) + QStringLiteral("/z/")
-                                   << QStringLiteral("2. http://127.0.0.1/a") << QStringLiteral("a/z/");
+    QTest::newRow("whole address") << QStringLiteral("http://127.0.0.1/") + QString(300, QLatin1Char('a'))
+            + QStringLiteral("/z/") << QStringLiteral("2. http://127.0.0.1/a")
+                                   << QStringLiteral("a/z/");
     QTest::newRow("ampersands kept single in the menu")
         << QStringLiteral("/m/Tom & Jerry ") + QString(300, QLatin1Char('y')) + QStringLiteral(" & more.avi")
         << QStringLiteral("2. Tom && Jerry y") << QStringLiteral("y && more.avi");
@@ -412,7 +414,7 @@ void TestHistory::longCaptions()
     // The play menu, its shortcut column included, fits well on the screen.
     const int screenWidth = menu->screen()->availableGeometry().width();
     QVERIFY2(menu->sizeHint().width() <= screenWidth * 2 / 3,
-             qPrintable(QStringLiteral("%1 of %2").arg(menu->sizeHint().width()).arg(screenWidth)));
+        qPrintable(QStringLiteral("%1 of %2").arg(menu->sizeHint().width()).arg(screenWidth)));
     // The captions that fit are as they were.
     QCOMPARE(w->历史[0]->text(), QStringLiteral("1. one.avi"));
 }
@@ -480,11 +482,11 @@ void TestHistory::clearing()
 
     QCOMPARE(notelistKeys(f), (QStringList{"1", "2", "3", "4", "5"}));
     QCOMPARE(entries(f), QStringList(5));
-    QCOMPARE(ReadIniValue(f.configPath(), QStringLiteral("Program"), QStringLiteral("Playerlist")),
-             QStringLiteral("1"));
-    QCOMPARE(menuCaptions(w), (QStringList{QStringLiteral("... ..."), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
-                                       QStringLiteral("<hidden>")}));
+    QCOMPARE(
+        ReadIniValue(f.configPath(), QStringLiteral("Program"), QStringLiteral("Playerlist")), QStringLiteral("1"));
+    QCOMPARE(menuCaptions(w),
+        (QStringList{QStringLiteral("... ..."), QStringLiteral("<hidden>"), QStringLiteral("<hidden>"),
+            QStringLiteral("<hidden>"), QStringLiteral("<hidden>")}));
     QVERIFY(!w->menuItem(QStringLiteral("清空历史记录"))->isEnabled());
 }
 

@@ -43,15 +43,23 @@ QByteArray render(const QStringList &values)
         filler += "item" + QByteArray::number(i) + "=filler text that makes every write a long one\r\n";
     return "; settings of the crash test\r\n"
            "[Program]\r\n"
-           "Playerlist = " + values[0].toUtf8() + "\r\n"
-           "; the last folder\r\n"
-           "Openlist=" + values[1].toUtf8() + "\r\n"
-           "\r\n"
-           "[Filler]\r\n" + filler +
-           "\r\n"
-           "[Notelist]\r\n"
-           "1=" + values[2].toUtf8() + "\r\n"
-           "5=" + values[3].toUtf8();
+           "Playerlist = "
+        + values[0].toUtf8()
+        + "\r\n"
+          "; the last folder\r\n"
+          "Openlist="
+        + values[1].toUtf8()
+        + "\r\n"
+          "\r\n"
+          "[Filler]\r\n"
+        + filler
+        + "\r\n"
+          "[Notelist]\r\n"
+          "1="
+        + values[2].toUtf8()
+        + "\r\n"
+          "5="
+        + values[3].toUtf8();
 }
 
 QByteArray readBytes(const QString &path)
@@ -64,8 +72,7 @@ QByteArray readBytes(const QString &path)
 // replacement (the file name, ".veko-" and six letters or digits).
 QStringList othersIn(const QString &dir)
 {
-    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                            | QDir::NoDotAndDotDot);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.removeAll("Config.ini");
     return names;
 }
@@ -78,8 +85,7 @@ bool isTemporaryName(const QString &name)
 
 } // namespace
 
-class TstIniCrash : public QObject
-{
+class TstIniCrash : public QObject {
     Q_OBJECT
 
 private slots:
@@ -138,7 +144,7 @@ void TstIniCrash::killedWriterLeavesAWholeFile()
         for (const Entry &e : entries()) {
             const QString value = ReadIniValue(path, e.section, e.key);
             QVERIFY2(value == e.a || value == e.b,
-                     qPrintable(QString("kill %1: %2/%3 reads \"%4\"").arg(kills).arg(e.section, e.key, value)));
+                qPrintable(QString("kill %1: %2/%3 reads \"%4\"").arg(kills).arg(e.section, e.key, value)));
             values << value;
         }
         const QByteArray bytes = readBytes(path);
@@ -149,11 +155,11 @@ void TstIniCrash::killedWriterLeavesAWholeFile()
         for (const QString &name : others)
             QVERIFY2(isTemporaryName(name), qPrintable("unexpected file " + name));
         QVERIFY2(others.size() <= allowedLeftovers,
-                 qPrintable(QString("kill %1: %2 temporary files").arg(kills).arg(others.size())));
+            qPrintable(QString("kill %1: %2 temporary files").arg(kills).arg(others.size())));
         mostLeftovers = qMax(mostLeftovers, int(others.size()));
     }
-    qInfo("%d kills in %lld ms, %d after the first write, %lld file states, at most %d temporary files",
-          kills, clock.elapsed(), readyChildren, qint64(statesSeen.size()), mostLeftovers);
+    qInfo("%d kills in %lld ms, %d after the first write, %lld file states, at most %d temporary files", kills,
+        clock.elapsed(), readyChildren, qint64(statesSeen.size()), mostLeftovers);
 
     // The writers got somewhere: the file went through many states.
     QVERIFY(readyChildren > 0);

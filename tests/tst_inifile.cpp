@@ -39,8 +39,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 
 QStringList entriesOf(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Permission checks do not apply to root, so as root the step runs in a child
@@ -72,12 +71,12 @@ void handToOrdinaryUser(const QString &path)
 }
 
 // GB18030 bytes of the Chinese texts used below.
-const QByteArray GbProgram("\xB3\xCC\xD0\xF2");  // 程序
-const QByteArray GbHello("\xC4\xE3\xBA\xC3");    // 你好
-const QByteArray GbOld("\xBE\xC9");              // 旧
-const QByteArray GbNewValue("\xD0\xC2\xD6\xB5"); // 新值
-const QByteArray GbKey("\xBC\xFC");              // 键
-const QByteArray GbNote("\xD7\xA2\xCA\xCD");     // 注释
+const QByteArray GbProgram("\xB3\xCC\xD0\xF2");           // 程序
+const QByteArray GbHello("\xC4\xE3\xBA\xC3");             // 你好
+const QByteArray GbOld("\xBE\xC9");                       // 旧
+const QByteArray GbNewValue("\xD0\xC2\xD6\xB5");          // 新值
+const QByteArray GbKey("\xBC\xFC");                       // 键
+const QByteArray GbNote("\xD7\xA2\xCA\xCD");              // 注释
 const QByteArray Utf8Chinese("\xE4\xB8\xAD\xE6\x96\x87"); // 中文
 
 QString zh(const char *utf8)
@@ -87,8 +86,7 @@ QString zh(const char *utf8)
 
 } // namespace
 
-class TstIniFile : public QObject
-{
+class TstIniFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -146,51 +144,52 @@ void TstIniFile::read_data()
     QTest::newRow("key only in another section")
         << QByteArray("[Program]\nOpenlist=/home\n[Other]\nPlayerlist=1\n") << p << k << "";
     QTest::newRow("key before any section") << QByteArray("Playerlist=1\n[Program]\n") << p << k << "";
-    QTest::newRow("names in other case")
-        << QByteArray("[PROGRAM]\nPLAYERLIST=1\n") << "program" << "playerList" << "1";
+    QTest::newRow("names in other case") << QByteArray("[PROGRAM]\nPLAYERLIST=1\n") << "program"
+                                         << "playerList"
+                                         << "1";
     QTest::newRow("names in other case, beyond ASCII")
         << QByteArray("[\xC3\x84RGER]\n\xD0\xA1\xD0\x9B\xD0\x9E\xD0\x92\xD0\x9E=x\n") // [ÄRGER] СЛОВО
         << zh("ärger") << zh("слово") << "x";
     QTest::newRow("blanks around names and value")
-        << QByteArray("  [ Program ]  \n \t Playerlist \t =  \t 1 \t \n") << " Program" << "Playerlist " << "1";
-    QTest::newRow("blanks inside a value kept")
-        << QByteArray("[Program]\nfilter= a  b \n") << p << "filter" << "a  b";
-    QTest::newRow("first key of a name wins")
-        << QByteArray("[Program]\nPlayerlist=1\nplayerlist=2\n") << p << k << "1";
+        << QByteArray("  [ Program ]  \n \t Playerlist \t =  \t 1 \t \n") << " Program"
+        << "Playerlist "
+        << "1";
+    QTest::newRow("blanks inside a value kept") << QByteArray("[Program]\nfilter= a  b \n") << p << "filter"
+                                                << "a  b";
+    QTest::newRow("first key of a name wins") << QByteArray("[Program]\nPlayerlist=1\nplayerlist=2\n") << p << k << "1";
     QTest::newRow("first section of a name wins")
         << QByteArray("[Program]\nPlayerlist=1\n[program]\nPlayerlist=2\n") << p << k << "1";
     QTest::newRow("later section of the same name is not searched")
         << QByteArray("[Program]\nOpenlist=x\n[Program]\nPlayerlist=2\n") << p << k << "";
-    QTest::newRow("value with = and ;")
-        << QByteArray("[Program]\nfilter=Video (*.avi;*.mkv)|a=b ; not a comment\n") << p << "filter"
-        << "Video (*.avi;*.mkv)|a=b ; not a comment";
+    QTest::newRow("value with = and ;") << QByteArray("[Program]\nfilter=Video (*.avi;*.mkv)|a=b ; not a comment\n")
+                                        << p << "filter"
+                                        << "Video (*.avi;*.mkv)|a=b ; not a comment";
     QTest::newRow("empty value") << QByteArray("[Program]\nPlayerlist=\nx=1\n") << p << k << "";
     QTest::newRow("commented entry") << QByteArray("[Program]\n;Playerlist=1\n") << p << k << "";
     QTest::newRow("indented comment") << QByteArray("[Program]\n  ; Playerlist=1\n") << p << k << "";
-    QTest::newRow("commented section")
-        << QByteArray(";[Program]\nPlayerlist=1\n[Program]\nOpenlist=x\n") << p << k << "";
-    QTest::newRow("line without = ignored")
-        << QByteArray("[Program]\nPlayerlist\nPlayerlist=3\n") << p << k << "3";
-    QTest::newRow("text after the section name")
-        << QByteArray("[Program] ; main\nPlayerlist=1\n") << p << k << "1";
+    QTest::newRow("commented section") << QByteArray(";[Program]\nPlayerlist=1\n[Program]\nOpenlist=x\n") << p << k
+                                       << "";
+    QTest::newRow("line without = ignored") << QByteArray("[Program]\nPlayerlist\nPlayerlist=3\n") << p << k << "3";
+    QTest::newRow("text after the section name") << QByteArray("[Program] ; main\nPlayerlist=1\n") << p << k << "1";
     QTest::newRow("CR LF line ends") << QByteArray("[Program]\r\nPlayerlist=1\r\nx=2\r\n") << p << k << "1";
     QTest::newRow("no line end at the end") << QByteArray("[Program]\nPlayerlist=1") << p << k << "1";
     QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=1\n") << p << k << "1";
-    QTest::newRow("UTF-8 Chinese")
-        << QByteArray("[\xE7\xA8\x8B\xE5\xBA\x8F]\nk=" + Utf8Chinese + "\n") << zh("程序") << "k" << zh("中文");
-    QTest::newRow("GB18030 file")
-        << QByteArray("[" + GbProgram + "]\r\n" + GbKey + "=" + GbHello + "\r\n") << zh("程序") << zh("键")
-        << zh("你好");
+    QTest::newRow("UTF-8 Chinese") << QByteArray("[\xE7\xA8\x8B\xE5\xBA\x8F]\nk=" + Utf8Chinese + "\n") << zh("程序")
+                                   << "k" << zh("中文");
+    QTest::newRow("GB18030 file") << QByteArray("[" + GbProgram + "]\r\n" + GbKey + "=" + GbHello + "\r\n")
+                                  << zh("程序") << zh("键") << zh("你好");
     QTest::newRow("GB18030 value in an ASCII section")
-        << QByteArray("[Notelist]\n1=/media/" + GbHello + ".avi\n") << "Notelist" << "1" << zh("/media/你好.avi");
-    QTest::newRow("GB18030 name cut short")
-        << QByteArray("[Program]\nkey\xD7=1\n") << p << zh("key\uFFFD") << "1";
+        << QByteArray("[Notelist]\n1=/media/" + GbHello + ".avi\n") << "Notelist"
+        << "1" << zh("/media/你好.avi");
+    QTest::newRow("GB18030 name cut short") << QByteArray("[Program]\nkey\xD7=1\n") << p << zh("key\uFFFD") << "1";
     const QByteArray innerMark("[Program]\n\xEF\xBB\xBFkey=1\nkey=2\n");
-    QTest::newRow("U+FEFF starting a key is part of it") << innerMark << p << "key" << "2";
-    QTest::newRow("key starting with U+FEFF") << innerMark << p << QString(QChar(0xFEFF)) + "key" << "1";
-    QTest::newRow("empty key asked") << QByteArray("[Program]\n=1\n") << p << "" << "";
-    QTest::newRow("section without closing bracket")
-        << QByteArray("[Program\nPlayerlist=1\n") << p << k << "1";
+    QTest::newRow("U+FEFF starting a key is part of it") << innerMark << p << "key"
+                                                         << "2";
+    QTest::newRow("key starting with U+FEFF") << innerMark << p << QString(QChar(0xFEFF)) + "key"
+                                              << "1";
+    QTest::newRow("empty key asked") << QByteArray("[Program]\n=1\n") << p << ""
+                                     << "";
+    QTest::newRow("section without closing bracket") << QByteArray("[Program\nPlayerlist=1\n") << p << k << "1";
 }
 
 void TstIniFile::read()
@@ -286,86 +285,96 @@ void TstIniFile::write_data()
 
     const QString p = QStringLiteral("Program");
     const QString k = QStringLiteral("Playerlist");
-    const QByteArray commented("; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/home/a\n\n[Notelist]\n1=x\n");
+    const QByteArray commented(
+        "; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/home/a\n\n[Notelist]\n1=x\n");
 
-    QTest::newRow("replace, rest kept") << commented << p << k << "1"
+    QTest::newRow("replace, rest kept")
+        << commented << p << k << "1"
         << QByteArray("; settings\n\n[Program]\n; panel\nPlayerlist=1\n\nOpenlist=/home/a\n\n[Notelist]\n1=x\n");
-    QTest::newRow("replace with a longer value") << commented << p << "Openlist" << "/media/video/films"
-        << QByteArray("; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/media/video/films\n\n[Notelist]\n1=x\n");
-    QTest::newRow("replace with the empty text") << commented << "Notelist" << "1" << ""
-        << QByteArray("; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/home/a\n\n[Notelist]\n1=\n");
-    QTest::newRow("replace an empty value")
-        << QByteArray("[Notelist]\n1=\n2=  \n") << "Notelist" << "2" << "b"
-        << QByteArray("[Notelist]\n1=\n2=  b\n");
+    QTest::newRow("replace with a longer value")
+        << commented << p << "Openlist"
+        << "/media/video/films"
+        << QByteArray(
+               "; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/media/video/films\n\n[Notelist]\n1=x\n");
+    QTest::newRow("replace with the empty text")
+        << commented << "Notelist"
+        << "1"
+        << "" << QByteArray("; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/home/a\n\n[Notelist]\n1=\n");
+    QTest::newRow("replace an empty value") << QByteArray("[Notelist]\n1=\n2=  \n") << "Notelist"
+                                            << "2"
+                                            << "b" << QByteArray("[Notelist]\n1=\n2=  b\n");
     QTest::newRow("blanks around the old value kept")
         << QByteArray("[Program]\n  Playerlist  =  0  \t\nx=1\n") << p << k << "1"
         << QByteArray("[Program]\n  Playerlist  =  1  \t\nx=1\n");
-    QTest::newRow("names in other case, spelling kept")
-        << QByteArray("[PROGRAM]\nPLAYERLIST=0\n") << "program" << "playerlist" << "1"
-        << QByteArray("[PROGRAM]\nPLAYERLIST=1\n");
-    QTest::newRow("CR LF kept")
-        << QByteArray("[Program]\r\nPlayerlist=0\r\nOpenlist=/a\r\n") << p << k << "1"
-        << QByteArray("[Program]\r\nPlayerlist=1\r\nOpenlist=/a\r\n");
+    QTest::newRow("names in other case, spelling kept") << QByteArray("[PROGRAM]\nPLAYERLIST=0\n") << "program"
+                                                        << "playerlist"
+                                                        << "1" << QByteArray("[PROGRAM]\nPLAYERLIST=1\n");
+    QTest::newRow("CR LF kept") << QByteArray("[Program]\r\nPlayerlist=0\r\nOpenlist=/a\r\n") << p << k << "1"
+                                << QByteArray("[Program]\r\nPlayerlist=1\r\nOpenlist=/a\r\n");
     QTest::newRow("blanks around the new value dropped")
-        << QByteArray("[Program]\nPlayerlist = 0\n") << p << k << " \t1  "
-        << QByteArray("[Program]\nPlayerlist = 1\n");
-    QTest::newRow("value with = and ;")
-        << QByteArray("[Program]\nfilter=x\n") << p << "filter" << "Video (*.avi;*.mkv)|a=b ; c"
-        << QByteArray("[Program]\nfilter=Video (*.avi;*.mkv)|a=b ; c\n");
-    QTest::newRow("first of two keys replaced")
-        << QByteArray("[Program]\nPlayerlist=0\nPlayerlist=5\n") << p << k << "1"
-        << QByteArray("[Program]\nPlayerlist=1\nPlayerlist=5\n");
+        << QByteArray("[Program]\nPlayerlist = 0\n") << p << k << " \t1  " << QByteArray("[Program]\nPlayerlist = 1\n");
+    QTest::newRow("value with = and ;") << QByteArray("[Program]\nfilter=x\n") << p << "filter"
+                                        << "Video (*.avi;*.mkv)|a=b ; c"
+                                        << QByteArray("[Program]\nfilter=Video (*.avi;*.mkv)|a=b ; c\n");
+    QTest::newRow("first of two keys replaced") << QByteArray("[Program]\nPlayerlist=0\nPlayerlist=5\n") << p << k
+                                                << "1" << QByteArray("[Program]\nPlayerlist=1\nPlayerlist=5\n");
     QTest::newRow("key of the same name elsewhere untouched")
         << QByteArray("Playerlist=0\n[Other]\nPlayerlist=0\n[Program]\nPlayerlist=0\n") << p << k << "1"
         << QByteArray("Playerlist=0\n[Other]\nPlayerlist=0\n[Program]\nPlayerlist=1\n");
-    QTest::newRow("byte order mark kept")
-        << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=0\n") << p << k << "1"
-        << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=1\n");
+    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=0\n") << p << k << "1"
+                                          << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=1\n");
 
-    QTest::newRow("new key after the section's last entry") << commented << p << "filter" << "*.avi"
-        << QByteArray("; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/home/a\nfilter=*.avi\n\n[Notelist]\n1=x\n");
+    QTest::newRow("new key after the section's last entry")
+        << commented << p << "filter"
+        << "*.avi"
+        << QByteArray(
+               "; settings\n\n[Program]\n; panel\nPlayerlist=0\n\nOpenlist=/home/a\nfilter=*.avi\n\n[Notelist]\n1=x\n");
     QTest::newRow("new key before a comment that ends the section")
-        << QByteArray("[Program]\nx=1\n; the history\n[Notelist]\n") << p << "y" << "2"
-        << QByteArray("[Program]\nx=1\ny=2\n; the history\n[Notelist]\n");
-    QTest::newRow("new key in a section without entries")
-        << QByteArray("[Program]\n\n[Notelist]\n") << p << k << "1"
-        << QByteArray("[Program]\nPlayerlist=1\n\n[Notelist]\n");
+        << QByteArray("[Program]\nx=1\n; the history\n[Notelist]\n") << p << "y"
+        << "2" << QByteArray("[Program]\nx=1\ny=2\n; the history\n[Notelist]\n");
+    QTest::newRow("new key in a section without entries") << QByteArray("[Program]\n\n[Notelist]\n") << p << k << "1"
+                                                          << QByteArray("[Program]\nPlayerlist=1\n\n[Notelist]\n");
     QTest::newRow("new key after a last line without line end")
         << QByteArray("[Program]\nx=1") << p << k << "1" << QByteArray("[Program]\nx=1\nPlayerlist=1\n");
     QTest::newRow("new key in a CR LF file")
         << QByteArray("[Program]\r\nx=1") << p << k << "1" << QByteArray("[Program]\r\nx=1\r\nPlayerlist=1\r\n");
     QTest::newRow("new key after a file ending in CR")
         << QByteArray("[Program]\r\nx=1\r") << p << k << "1" << QByteArray("[Program]\r\nx=1\r\nPlayerlist=1\r\n");
-    QTest::newRow("new section at the end") << commented << "Extra" << "a" << "b"
-        << QByteArray(commented + "[Extra]\na=b\n");
+    QTest::newRow("new section at the end") << commented << "Extra"
+                                            << "a"
+                                            << "b" << QByteArray(commented + "[Extra]\na=b\n");
     QTest::newRow("new section after a last line without line end")
         << QByteArray("[Notelist]\n1=x") << p << k << "1" << QByteArray("[Notelist]\n1=x\n[Program]\nPlayerlist=1\n");
-    QTest::newRow("new section in a CR LF file")
-        << QByteArray("[Notelist]\r\n1=x\r\n") << p << k << "1"
-        << QByteArray("[Notelist]\r\n1=x\r\n[Program]\r\nPlayerlist=1\r\n");
-    QTest::newRow("new section in an empty file") << QByteArray() << p << k << "1"
-        << QByteArray("[Program]\nPlayerlist=1\n");
-    QTest::newRow("new section after a byte order mark") << QByteArray("\xEF\xBB\xBF") << p << k << "1"
-        << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=1\n");
-    QTest::newRow("new names without their blanks") << QByteArray() << " Program\t" << "\tPlayerlist " << "1"
-        << QByteArray("[Program]\nPlayerlist=1\n");
-    QTest::newRow("later section of the same name: key goes to the first")
-        << QByteArray("[Program]\nx=1\n[Program]\n") << p << k << "1"
-        << QByteArray("[Program]\nx=1\nPlayerlist=1\n[Program]\n");
-    QTest::newRow("Chinese into a new file is UTF-8") << QByteArray() << zh("程序") << zh("键") << zh("你好")
+    QTest::newRow("new section in a CR LF file") << QByteArray("[Notelist]\r\n1=x\r\n") << p << k << "1"
+                                                 << QByteArray("[Notelist]\r\n1=x\r\n[Program]\r\nPlayerlist=1\r\n");
+    QTest::newRow("new section in an empty file")
+        << QByteArray() << p << k << "1" << QByteArray("[Program]\nPlayerlist=1\n");
+    QTest::newRow("new section after a byte order mark")
+        << QByteArray("\xEF\xBB\xBF") << p << k << "1" << QByteArray("\xEF\xBB\xBF[Program]\nPlayerlist=1\n");
+    QTest::newRow("new names without their blanks") << QByteArray() << " Program\t"
+                                                    << "\tPlayerlist "
+                                                    << "1" << QByteArray("[Program]\nPlayerlist=1\n");
+    QTest::newRow("later section of the same name: key goes to the first") << QByteArray(
+        "[Program]\nx=1\n[Program]\n") << p << k << "1" << QByteArray("[Program]\nx=1\nPlayerlist=1\n[Program]\n");
+    QTest::newRow("Chinese into a new file is UTF-8")
+        << QByteArray() << zh("程序") << zh("键") << zh("你好")
         << QByteArray("[\xE7\xA8\x8B\xE5\xBA\x8F]\n\xE9\x94\xAE=\xE4\xBD\xA0\xE5\xA5\xBD\n");
 
-    const QByteArray gb = "; " + GbNote + "\r\n[" + GbProgram + "]\r\nk=" + GbOld + "\r\n\r\n[Notelist]\r\n1=" + GbHello + "\r\n";
-    QTest::newRow("GB18030 value replaced in GB18030") << gb << zh("程序") << "k" << zh("新值")
-        << QByteArray("; " + GbNote + "\r\n[" + GbProgram + "]\r\nk=" + GbNewValue + "\r\n\r\n[Notelist]\r\n1=" + GbHello + "\r\n");
-    QTest::newRow("GB18030 key added in GB18030") << gb << zh("程序") << zh("键") << zh("你好")
+    const QByteArray gb
+        = "; " + GbNote + "\r\n[" + GbProgram + "]\r\nk=" + GbOld + "\r\n\r\n[Notelist]\r\n1=" + GbHello + "\r\n";
+    QTest::newRow("GB18030 value replaced in GB18030")
+        << gb << zh("程序") << "k" << zh("新值")
+        << QByteArray("; " + GbNote + "\r\n[" + GbProgram + "]\r\nk=" + GbNewValue
+               + "\r\n\r\n[Notelist]\r\n1=" + GbHello + "\r\n");
+    QTest::newRow("GB18030 key added in GB18030")
+        << gb << zh("程序") << zh("键") << zh("你好")
         << QByteArray("; " + GbNote + "\r\n[" + GbProgram + "]\r\nk=" + GbOld + "\r\n" + GbKey + "=" + GbHello
-                      + "\r\n\r\n[Notelist]\r\n1=" + GbHello + "\r\n");
-    QTest::newRow("GB18030 section added in GB18030") << gb << zh("新值") << "a" << zh("旧")
-        << QByteArray(gb + "[" + GbNewValue + "]\r\na=" + GbOld + "\r\n");
+               + "\r\n\r\n[Notelist]\r\n1=" + GbHello + "\r\n");
+    QTest::newRow("GB18030 section added in GB18030")
+        << gb << zh("新值") << "a" << zh("旧") << QByteArray(gb + "[" + GbNewValue + "]\r\na=" + GbOld + "\r\n");
     QTest::newRow("only GB18030 bytes replaced: the file becomes UTF-8")
-        << QByteArray("[Program]\nk=" + GbOld + "\nm=" + Utf8Chinese + "\n") << "Program" << "k" << zh("新值")
-        << QByteArray("[Program]\nk=\xE6\x96\xB0\xE5\x80\xBC\nm=" + Utf8Chinese + "\n");
+        << QByteArray("[Program]\nk=" + GbOld + "\nm=" + Utf8Chinese + "\n") << "Program"
+        << "k" << zh("新值") << QByteArray("[Program]\nk=\xE6\x96\xB0\xE5\x80\xBC\nm=" + Utf8Chinese + "\n");
 }
 
 void TstIniFile::write()
@@ -445,8 +454,8 @@ void TstIniFile::writeRefusedWhenNotWritable()
     QVERIFY(asOrdinaryUser([&] { return ReadIniValue(path, "Program", "Playerlist") == "0"; }));
 
     // Once writable again, the same write goes through.
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(asOrdinaryUser([&] { return WriteIniValue(path, "Program", key, "1"); }));
     QCOMPARE(ReadIniValue(m_path, "Program", key), QString("1"));
@@ -471,23 +480,40 @@ void TstIniFile::refusedWrites_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     const QString p = QStringLiteral("Program");
-    QTest::newRow("LF in value") << p << "Openlist" << "/a\n[Evil]\nx=1";
-    QTest::newRow("CR LF in value") << p << "Openlist" << "/a\r\n[Evil]\r\nx=1";
-    QTest::newRow("CR in value") << p << "Openlist" << "/a\r[Evil]\rx=1";
-    QTest::newRow("LF at the end of the value") << p << "Openlist" << "/a\n";
-    QTest::newRow("LF in key") << p << "Openlist\n[Evil]\nx" << "1";
-    QTest::newRow("LF in section") << "Program]\n[Evil" << "x" << "1";
-    QTest::newRow("CR in section") << "Evil\r" << "x" << "1";
-    QTest::newRow("= in key") << p << "x=1\n" << "1";
-    QTest::newRow("= in key, no line break") << p << "Openlist=/evil" << "1";
-    QTest::newRow("key opening a section") << p << "[Evil]" << "1";
-    QTest::newRow("key that is a comment") << p << ";x" << "1";
-    QTest::newRow("empty key") << p << "" << "1";
-    QTest::newRow("blank key") << p << " \t " << "1";
+    QTest::newRow("LF in value") << p << "Openlist"
+                                 << "/a\n[Evil]\nx=1";
+    QTest::newRow("CR LF in value") << p << "Openlist"
+                                    << "/a\r\n[Evil]\r\nx=1";
+    QTest::newRow("CR in value") << p << "Openlist"
+                                 << "/a\r[Evil]\rx=1";
+    QTest::newRow("LF at the end of the value") << p << "Openlist"
+                                                << "/a\n";
+    QTest::newRow("LF in key") << p << "Openlist\n[Evil]\nx"
+                               << "1";
+    QTest::newRow("LF in section") << "Program]\n[Evil"
+                                   << "x"
+                                   << "1";
+    QTest::newRow("CR in section") << "Evil\r"
+                                   << "x"
+                                   << "1";
+    QTest::newRow("= in key") << p << "x=1\n"
+                              << "1";
+    QTest::newRow("= in key, no line break") << p << "Openlist=/evil"
+                                             << "1";
+    QTest::newRow("key opening a section") << p << "[Evil]"
+                                           << "1";
+    QTest::newRow("key that is a comment") << p << ";x"
+                                           << "1";
+    QTest::newRow("empty key") << p << ""
+                               << "1";
+    QTest::newRow("blank key") << p << " \t "
+                               << "1";
     const QString loneSurrogate(QChar(0xD800));
-    QTest::newRow("lone surrogate in value") << p << "Openlist" << "/a" + loneSurrogate;
+    QTest::newRow("lone surrogate in value") << p << "Openlist"
+                                             << "/a" + loneSurrogate;
     QTest::newRow("lone surrogate in key, empty value") << p << "x" + loneSurrogate << "";
-    QTest::newRow("lone surrogate in section") << loneSurrogate << "x" << "1";
+    QTest::newRow("lone surrogate in section") << loneSurrogate << "x"
+                                               << "1";
 }
 
 void TstIniFile::refusedWrites()
@@ -515,12 +541,13 @@ void TstIniFile::refusedWrites()
 void TstIniFile::severalValuesAtOnce()
 {
     QVERIFY(writeBytes(m_path, "; kept\r\n[Notelist]\r\n1=/a.avi\r\n2=/b.avi\r\n[Program]\r\nfilter=*.avi\r\n"));
-    QVERIFY(WriteIniValues(m_path, "notelist",
-                           {{"3", "/b.avi"}, {"2", "/a.avi"}, {"1", "/new.mp3"}, {"3", "/last wins.avi"}}));
-    QCOMPARE(readBytes(m_path), QByteArray("; kept\r\n[Notelist]\r\n1=/new.mp3\r\n2=/a.avi\r\n3=/last wins.avi\r\n"
-                                          "[Program]\r\nfilter=*.avi\r\n"));
+    QVERIFY(WriteIniValues(
+        m_path, "notelist", {{"3", "/b.avi"}, {"2", "/a.avi"}, {"1", "/new.mp3"}, {"3", "/last wins.avi"}}));
+    QCOMPARE(readBytes(m_path),
+        QByteArray("; kept\r\n[Notelist]\r\n1=/new.mp3\r\n2=/a.avi\r\n3=/last wins.avi\r\n"
+                   "[Program]\r\nfilter=*.avi\r\n"));
     QCOMPARE(ReadIniValues(m_path, "Notelist", {"1", "2", "3", "4", "filter"}),
-             QStringList({"/new.mp3", "/a.avi", "/last wins.avi", "", ""}));
+        QStringList({"/new.mp3", "/a.avi", "/last wins.avi", "", ""}));
     QCOMPARE(ReadIniValues(m_dir->filePath("absent.ini"), "Notelist", {"1", "2"}), QStringList({"", ""}));
 }
 
@@ -530,7 +557,7 @@ void TstIniFile::leftoversOfKilledWritesAreRemoved()
     // that merely look alike.
     const QStringList leftovers{"Config.ini.veko-AbCdEf", "Config.ini.veko-q1w2e3"};
     const QStringList kept{"Config.ini.bak", "Config.ini.backup", "Config.ini.AbCdEf", "Config.ini.veko-AbCdE",
-                           "Config.ini.veko-AbCdEfg", "Other.ini.veko-AbCdEf", "config.ini.veko-AbCdEf"};
+        "Config.ini.veko-AbCdEfg", "Other.ini.veko-AbCdEf", "config.ini.veko-AbCdEf"};
     for (const QString &name : leftovers + kept)
         QVERIFY(writeBytes(m_dir->filePath(name), "[Program]\nPlayer"));
     QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
@@ -572,7 +599,7 @@ void TstIniFile::largeFile()
         content += "[Section" + QByteArray::number(s) + "]\r\n";
         for (int k = 0; k < 20; ++k)
             content += "key" + QByteArray::number(k) + "=value " + QByteArray::number(s * 100 + k)
-                       + " ; padding padding padding padding\r\n";
+                + " ; padding padding padding padding\r\n";
     }
     content += "[Program]\r\nPlayerlist=0\r\nOpenlist=/home\r\n";
     QVERIFY(writeBytes(m_path, content));

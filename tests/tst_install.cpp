@@ -87,8 +87,7 @@ private:
 void TestInstall::initTestCase()
 {
     const Run install = run(QStringLiteral(VEKO_CMAKE),
-                            {QStringLiteral("--install"), QStringLiteral(VEKO_BINARY_DIR), QStringLiteral("--prefix"),
-                             m_prefix.path()});
+        {QStringLiteral("--install"), QStringLiteral(VEKO_BINARY_DIR), QStringLiteral("--prefix"), m_prefix.path()});
     QVERIFY2(install.code == 0, qPrintable(install.out));
 }
 
@@ -154,21 +153,22 @@ void TestInstall::desktopEntry()
     QVERIFY2(validate.code == 0 && validate.out.trimmed().isEmpty(), qPrintable(validate.out));
     const QStringList lines = readText(file).split(u'\n');
     for (const char *line : {"Name=Veko播放器", "Name[en]=Veko Player", "Exec=veko %U", "Icon=org.veko.Player",
-                             "Categories=AudioVideo;Player;Video;", "Terminal=false"})
+             "Categories=AudioVideo;Player;Video;", "Terminal=false"})
         QVERIFY2(lines.contains(QString::fromUtf8(line)), line);
-    const auto mime = std::find_if(lines.begin(), lines.end(),
-                                   [](const QString &l) { return l.startsWith(QStringLiteral("MimeType=")); });
+    const auto mime = std::find_if(
+        lines.begin(), lines.end(), [](const QString &l) { return l.startsWith(QStringLiteral("MimeType=")); });
     QVERIFY(mime != lines.end());
     const QStringList types = mime->mid(9).split(u';', Qt::SkipEmptyParts);
     for (const char *type : {"video/mp4", "video/x-matroska", "video/webm", "video/x-msvideo", "audio/mpeg",
-                             "audio/flac", "audio/x-wav", "audio/ogg", "audio/x-mpegurl", "audio/x-scpls"})
+             "audio/flac", "audio/x-wav", "audio/ogg", "audio/x-mpegurl", "audio/x-scpls"})
         QVERIFY2(types.contains(QString::fromLatin1(type)), type);
 }
 
 void TestInstall::metainfo()
 {
     const QString file = share(QStringLiteral("metainfo/%1.metainfo.xml").arg(kId));
-    const Run validate = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), file});
+    const Run validate
+        = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), file});
     QVERIFY2(validate.code == 0, qPrintable(validate.out));
     const QString text = readText(file);
     QVERIFY(text.contains(QStringLiteral("<id>org.veko.Player</id>")));
@@ -183,17 +183,20 @@ void TestInstall::dataPaths_data()
 {
     QTest::addColumn<QString>("layout"); // folders to make under a temporary one: "bin", "bin/skin", ...
     QTest::addColumn<QString>("program");
-    QTest::addColumn<QString>("settings"); // {t}: the temporary folder, {c}: XDG_CONFIG_HOME
+    QTest::addColumn<QString>("settings");  // {t}: the temporary folder, {c}: XDG_CONFIG_HOME
     QTest::addColumn<QStringList>("skins"); // {d}: XDG_DATA_HOME
-    QTest::newRow("run directory")
-        << "app/skin" << "app" << "{t}/app/Config.ini" << QStringList{"{t}/app/skin"};
-    QTest::newRow("installed")
-        << "bin,share/veko/skin" << "bin" << "{c}/veko/Config.ini"
-        << QStringList{"{d}/veko/skin", "{t}/share/veko/skin"};
-    QTest::newRow("installed, skin beside it too")
-        << "bin/skin,share/veko/skin" << "bin" << "{t}/bin/Config.ini" << QStringList{"{t}/bin/skin"};
-    QTest::newRow("no skins anywhere")
-        << "app" << "app" << "{t}/app/Config.ini" << QStringList{"{d}/veko/skin", "{t}/share/veko/skin"};
+    QTest::newRow("run directory") << "app/skin"
+                                   << "app"
+                                   << "{t}/app/Config.ini" << QStringList{"{t}/app/skin"};
+    QTest::newRow("installed") << "bin,share/veko/skin"
+                               << "bin"
+                               << "{c}/veko/Config.ini" << QStringList{"{d}/veko/skin", "{t}/share/veko/skin"};
+    QTest::newRow("installed, skin beside it too") << "bin/skin,share/veko/skin"
+                                                   << "bin"
+                                                   << "{t}/bin/Config.ini" << QStringList{"{t}/bin/skin"};
+    QTest::newRow("no skins anywhere") << "app"
+                                       << "app"
+                                       << "{t}/app/Config.ini" << QStringList{"{d}/veko/skin", "{t}/share/veko/skin"};
 }
 
 void TestInstall::dataPaths()
@@ -311,9 +314,9 @@ void TestInstall::debianPackage()
 {
     QTemporaryDir out;
     const Run pack = run(QStringLiteral(VEKO_CPACK),
-                         {QStringLiteral("--config"), QStringLiteral(VEKO_BINARY_DIR "/CPackConfig.cmake"),
-                          QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), out.path()},
-                         1700000);
+        {QStringLiteral("--config"), QStringLiteral(VEKO_BINARY_DIR "/CPackConfig.cmake"), QStringLiteral("-G"),
+            QStringLiteral("DEB"), QStringLiteral("-B"), out.path()},
+        1700000);
     QVERIFY2(pack.code == 0, qPrintable(pack.out));
     const Run arch = run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
     const QString deb = out.filePath(QStringLiteral("veko_3.2.0_%1.deb").arg(arch.out.trimmed()));
@@ -330,15 +333,16 @@ void TestInstall::debianPackage()
     for (const QString &d : depends)
         names << d.section(u' ', 0, 0);
     for (const char *needed : {"libmpv2", "fonts-noto-cjk", "qt6-qpa-plugins", "libqt6core6", "libqt6gui6",
-                               "libqt6widgets6", "libqt6network6", "libqt6openglwidgets6", "libc6"})
+             "libqt6widgets6", "libqt6network6", "libqt6openglwidgets6", "libc6"})
         QVERIFY2(names.contains(QString::fromLatin1(needed)), qPrintable(field("Depends")));
 
-    const Run list = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("dpkg-deb -c '%1' | awk '{print $6}'").arg(deb)});
+    const Run list = run(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("dpkg-deb -c '%1' | awk '{print $6}'").arg(deb)});
     QCOMPARE(list.code, 0);
     const QStringList files = list.out.split(u'\n', Qt::SkipEmptyParts);
     QStringList wanted{"./usr/bin/veko", "./usr/share/applications/org.veko.Player.desktop",
-                       "./usr/share/metainfo/org.veko.Player.metainfo.xml",
-                       "./usr/share/icons/hicolor/scalable/apps/org.veko.Player.svg"};
+        "./usr/share/metainfo/org.veko.Player.metainfo.xml",
+        "./usr/share/icons/hicolor/scalable/apps/org.veko.Player.svg"};
     for (const QString &skin : kShippedSkins)
         wanted << QStringLiteral("./usr/share/veko/skin/%1.she").arg(skin);
     for (int s : kIconSizes)

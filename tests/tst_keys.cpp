@@ -35,8 +35,8 @@ void press(QWidget *focus, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::No
 void turnWheel(QWidget *w, int delta)
 {
     const QPointF pos(w->width() / 2.0, w->height() / 2.0);
-    QWheelEvent event(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(
+        pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
 }
 

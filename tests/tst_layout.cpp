@@ -274,7 +274,7 @@ void TestLayout::smallestWindow()
     QVERIFY(m->isVisible());
 
     const QStringList inGroup = overlaps({m->按钮_打开, m->按钮_播放, m->按钮_暂停, m->按钮_停止, m->标签_声道文字,
-                                          m->滑块条_声道, m->标签_音量文字, m->滑块条_音量, m->进度滑块条});
+        m->滑块条_声道, m->标签_音量文字, m->滑块条_音量, m->进度滑块条});
     QVERIFY2(inGroup.isEmpty(), qPrintable(inGroup.join(QStringLiteral(", "))));
     QList<QWidget *> inClient = {m->播放器, m->标签_状态, m->分组框, m->分隔条};
     if (shown)

@@ -108,9 +108,12 @@ void TestMainWindow::typeSettings()
     QCOMPARE(w.windowTitle(), QStringLiteral("Veko播放器V3.2"));
 
     // Sliders: minimum, maximum, position.
-    QCOMPARE((QList<int>{w.滑块条_声道->minimum(), w.滑块条_声道->maximum(), w.滑块条_声道->value()}), (QList<int>{0, 20, 10}));
-    QCOMPARE((QList<int>{w.滑块条_音量->minimum(), w.滑块条_音量->maximum(), w.滑块条_音量->value()}), (QList<int>{0, 10, 10}));
-    QCOMPARE((QList<int>{w.进度滑块条->minimum(), w.进度滑块条->maximum(), w.进度滑块条->value()}), (QList<int>{0, 100, 0}));
+    QCOMPARE((QList<int>{w.滑块条_声道->minimum(), w.滑块条_声道->maximum(), w.滑块条_声道->value()}),
+        (QList<int>{0, 20, 10}));
+    QCOMPARE((QList<int>{w.滑块条_音量->minimum(), w.滑块条_音量->maximum(), w.滑块条_音量->value()}),
+        (QList<int>{0, 10, 10}));
+    QCOMPARE(
+        (QList<int>{w.进度滑块条->minimum(), w.进度滑块条->maximum(), w.进度滑块条->value()}), (QList<int>{0, 100, 0}));
     for (QSlider *s : {w.滑块条_声道, w.滑块条_音量, w.进度滑块条})
         QCOMPARE(s->orientation(), Qt::Horizontal);
 
@@ -149,8 +152,9 @@ void TestMainWindow::typeSettings()
     for (QObject *child : w.分组框->children())
         if (!child->objectName().isEmpty())
             owned << child->objectName();
-    QCOMPARE(owned, (QStringList{"拖放对象", "按钮_打开", "按钮_停止", "按钮_暂停", "按钮_播放", "标签_声道文字",
-                                 "标签_音量文字", "滑块条_声道", "滑块条_音量", "进度滑块条"}));
+    QCOMPARE(owned,
+        (QStringList{"拖放对象", "按钮_打开", "按钮_停止", "按钮_暂停", "按钮_播放", "标签_声道文字", "标签_音量文字",
+            "滑块条_声道", "滑块条_音量", "进度滑块条"}));
 
     // Labels and the group box take no focus; buttons and sliders do.
     QCOMPARE(w.标签_状态->focusPolicy(), Qt::NoFocus);
@@ -268,8 +272,8 @@ void TestMainWindow::menuTree()
 void TestMainWindow::itemsWithoutRoutineDoNothing_data()
 {
     QTest::addColumn<QString>("item");
-    for (const char *name : {"默认比例", "标准显示器", "宽屏显示器", "DVD根菜单", "章节1", "章节20", "左声道",
-                             "右声道", "立体声"})
+    for (const char *name :
+        {"默认比例", "标准显示器", "宽屏显示器", "DVD根菜单", "章节1", "章节20", "左声道", "右声道", "立体声"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -306,8 +310,8 @@ void TestMainWindow::shortcutsWorkAnywhere()
     QTRY_VERIFY(w->进度滑块条->hasFocus());
     QSignalSpy spy(w->menuItem(QStringLiteral("播放文件")), &QAction::triggered);
     // The dialog that Ctrl+O opens is closed as soon as it shows.
-    ModalAnswer dialog(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")),
-                       [](QWidget *modal) { modal->close(); });
+    ModalAnswer dialog(
+        ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [](QWidget *modal) { modal->close(); });
     QTest::keyClick(w->进度滑块条, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(spy.count(), 1);
     QVERIFY(dialog.answered());

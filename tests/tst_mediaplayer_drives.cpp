@@ -15,14 +15,14 @@ namespace {
 // A fake optical drive: no hardware can be driven here.
 class FakeDrive : public PlayerCdromObject {
 public:
-    FakeDrive(QString device, bool empty) : m_device(std::move(device)), m_empty(empty) {}
+    FakeDrive(QString device, bool empty) : m_device(std::move(device)), m_empty(empty) { }
     QString device() const override { return m_device; }
     bool driveTest() override { return m_empty; }
     void eject() override { ++ejects; }
     std::shared_ptr<PlayerPlaylistObject> playlist() override
     {
-        return std::make_shared<PlayerPlaylistObject>(QStringList{QStringLiteral("dvd://")},
-                                                      QStringList{QStringLiteral("dvd-device=") + m_device});
+        return std::make_shared<PlayerPlaylistObject>(
+            QStringList{QStringLiteral("dvd://")}, QStringList{QStringLiteral("dvd-device=") + m_device});
     }
     int ejects = 0;
 
@@ -85,7 +85,10 @@ void TestMediaPlayerDrives::realDriveListing()
 {
     // The machine's own drives: as many as /sys/block lists (none here).
     MediaPlayer player;
-    const int expected = int(QDir(QStringLiteral("/sys/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    const int expected
+        = int(QDir(QStringLiteral("/sys/block"))
+                  .entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                  .size());
     QCOMPARE(player.cdromCollection()->count(), expected);
 
     // The listing itself, over a made-up block-device folder.
@@ -93,8 +96,8 @@ void TestMediaPlayerDrives::realDriveListing()
     for (const char *name : {"sda", "sr1", "sr0", "sr10", "loop0"})
         QVERIFY(QDir(sys.path()).mkdir(QString::fromLatin1(name)));
     LinuxCdromCollection listing(sys.path());
-    QCOMPARE(listing.devices(), (QStringList{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1"),
-                                             QStringLiteral("/dev/sr10")}));
+    QCOMPARE(listing.devices(),
+        (QStringList{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1"), QStringLiteral("/dev/sr10")}));
     QCOMPARE(listing.count(), 3);
     QCOMPARE(listing.item(2)->device(), QStringLiteral("/dev/sr10"));
     QVERIFY(!listing.item(3));

@@ -129,8 +129,9 @@ void TestMediaPlayerLocal::localStateSequence()
     QCOMPARE(log.play(), QList<int>{wmppsTransitioning});
 
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsReady), kOpenTimeout);
-    QCOMPARE(log.open(), (QList<int>{wmposPlaylistChanging, wmposMediaChanging, wmposMediaLocating,
-                                   wmposMediaLoading, wmposMediaOpening, wmposMediaOpen}));
+    QCOMPARE(log.open(),
+        (QList<int>{wmposPlaylistChanging, wmposMediaChanging, wmposMediaLocating, wmposMediaLoading, wmposMediaOpening,
+            wmposMediaOpen}));
     QCOMPARE(player.openState(), int(wmposMediaOpen));
     QCOMPARE(durationAtOpen.toDouble(), 1.0);
     QCOMPARE(player.controls()->currentPositionString(), QStringLiteral("00:00"));
@@ -463,8 +464,9 @@ void TestMediaPlayerLocal::playlistWithOptions()
     player.controls()->play();
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsStopped), kEndTimeout);
     // Each track plays; only the end of the list is the end of the media.
-    QCOMPARE(log.play(), (QList<int>{wmppsTransitioning, wmppsReady, wmppsPlaying, wmppsTransitioning,
-                                   wmppsPlaying, wmppsMediaEnded, wmppsStopped}));
+    QCOMPARE(log.play(),
+        (QList<int>{wmppsTransitioning, wmppsReady, wmppsPlaying, wmppsTransitioning, wmppsPlaying, wmppsMediaEnded,
+            wmppsStopped}));
     QCOMPARE(log.open().count(wmposMediaOpen), 2);
 }
 

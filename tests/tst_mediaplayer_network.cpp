@@ -120,8 +120,9 @@ void TestMediaPlayerNetwork::httpFullSpeedPlays()
     auto media = player.currentMedia();
     player.controls()->play();
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsPlaying), kOpenTimeout);
-    QCOMPARE(log.open(), (QList<int>{wmposPlaylistChanging, wmposMediaChanging, wmposMediaLocating,
-                                   wmposMediaConnecting, wmposMediaLoading, wmposMediaOpening, wmposMediaOpen}));
+    QCOMPARE(log.open(),
+        (QList<int>{wmposPlaylistChanging, wmposMediaChanging, wmposMediaLocating, wmposMediaConnecting,
+            wmposMediaLoading, wmposMediaOpening, wmposMediaOpen}));
     QCOMPARE(media->getItemInfo(QStringLiteral("Duration")), QStringLiteral("1"));
     QTRY_COMPARE_WITH_TIMEOUT(player.network()->downloadProgress(), 100, kOpenTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(wmppsStopped), kEndTimeout);

@@ -54,8 +54,7 @@ public:
     explicit ChangeLog(QDBusConnection &bus)
     {
         bus.connect(QString(), kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                    QStringLiteral("PropertiesChanged"), this,
-                    SLOT(changed(QString, QVariantMap, QStringList)));
+            QStringLiteral("PropertiesChanged"), this, SLOT(changed(QString, QVariantMap, QStringList)));
         bus.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), this, SLOT(seeked(qlonglong)));
     }
     QList<QVariantMap> changes;
@@ -167,7 +166,7 @@ void TestMpris::publishesEveryProperty()
     const QVariantMap p = allBusProperties(m_client, kName, kPath, kPlayer);
     QCOMPARE(p.value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
     QCOMPARE(trackIdOf(asMap(p.value(QStringLiteral("Metadata")))),
-             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+        QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     QCOMPARE(p.value(QStringLiteral("Volume")).toDouble(), 1.0); // the slider at 10 of 10
     QCOMPARE(p.value(QStringLiteral("Position")).toLongLong(), 0);
     QCOMPARE(p.value(QStringLiteral("Rate")).toDouble(), 1.0);
@@ -180,12 +179,12 @@ void TestMpris::publishesEveryProperty()
 
     // Read one by one as well, as most desktops do.
     QCOMPARE(busProperty(m_client, kName, kPath, kRoot, QStringLiteral("Identity")).toString(),
-             QStringLiteral("Veko播放器"));
+        QStringLiteral("Veko播放器"));
     QCOMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
 
     // The introspection names both interfaces; Raise and Quit answer.
-    const QDBusMessage intro = callAndWait(m_client, kName, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                           QStringLiteral("Introspect"));
+    const QDBusMessage intro = callAndWait(
+        m_client, kName, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     const QString xml = intro.arguments().value(0).toString();
     QVERIFY(xml.contains(QStringLiteral("interface name=\"org.mpris.MediaPlayer2\"")));
     QVERIFY(xml.contains(QStringLiteral("interface name=\"org.mpris.MediaPlayer2.Player\"")));
@@ -209,7 +208,8 @@ void TestMpris::followsThePlayer()
     const QVariantMap metadata = asMap(player(QStringLiteral("Metadata")));
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("歌曲 一.wav"));
     // A URI, as desktops expect: the file's URL.
-    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(), QUrl::fromLocalFile(wav).toString(QUrl::FullyEncoded));
+    QCOMPARE(
+        metadata.value(QStringLiteral("xesam:url")).toString(), QUrl::fromLocalFile(wav).toString(QUrl::FullyEncoded));
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 30'000'000);
     QVERIFY(trackIdOf(metadata).startsWith(QStringLiteral("/org/mpris/MediaPlayer2/Track/")));
     QTRY_VERIFY(player(QStringLiteral("Position")).toLongLong() > 0);
@@ -228,7 +228,7 @@ void TestMpris::followsThePlayer()
     QTRY_COMPARE(log.valuesOf(QStringLiteral("PlaybackStatus")).value(2).toString(), QStringLiteral("Stopped"));
     QTRY_VERIFY(!log.valuesOf(QStringLiteral("Metadata")).isEmpty());
     QCOMPARE(asMap(log.valuesOf(QStringLiteral("Metadata")).constLast()).value(QStringLiteral("xesam:url")).toString(),
-             QUrl::fromLocalFile(wav).toString(QUrl::FullyEncoded));
+        QUrl::fromLocalFile(wav).toString(QUrl::FullyEncoded));
 }
 
 void TestMpris::remoteTransportActsAsTheButtons()
@@ -255,8 +255,9 @@ void TestMpris::remoteTransportActsAsTheButtons()
     call(QStringLiteral("PlayPause"));
     QTRY_COMPARE(w->标签_状态->text(), QStringLiteral(" 正在播放"));
 
-    call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(trackIdOf(asMap(player(QStringLiteral("Metadata")))))),
-                                         qlonglong(20'000'000)});
+    call(QStringLiteral("SetPosition"),
+        {QVariant::fromValue(QDBusObjectPath(trackIdOf(asMap(player(QStringLiteral("Metadata")))))),
+            qlonglong(20'000'000)});
     QTRY_COMPARE(w->进度滑块条->value(), 20);
     call(QStringLiteral("Stop"));
     QTRY_COMPARE(w->播放器->playState(), int(wmppsStopped));
@@ -317,12 +318,13 @@ void TestMpris::remoteSeeksActAsSliderPresses()
     // the engine's position there, a hair before it.
     QTRY_VERIFY2(qAbs(w->进度滑块条->value() - target) <= 1, qPrintable(QString::number(w->进度滑块条->value())));
     QTRY_VERIFY2(qAbs(State.PlayerControls->currentPosition() - target) < 0.5,
-                 qPrintable(QString::number(State.PlayerControls->currentPosition())));
+        qPrintable(QString::number(State.PlayerControls->currentPosition())));
     QTRY_VERIFY(qAbs(player(QStringLiteral("Position")).toLongLong() - seeked) < 500'000);
 
     // A position for another item is out of date: ignored.
-    call(QStringLiteral("SetPosition"), {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/Track/999"))),
-                                         qlonglong(5'000'000)});
+    call(QStringLiteral("SetPosition"),
+        {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/Track/999"))),
+            qlonglong(5'000'000)});
     QTest::qWait(300);
     QVERIFY(qAbs(State.PlayerControls->currentPosition() - target) < 0.5);
     QCOMPARE(log.seeks.size(), 2);
@@ -339,7 +341,7 @@ void TestMpris::volumeBothWays()
     QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
 
     QCOMPARE(setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 0.3).type(),
-             QDBusMessage::ReplyMessage);
+        QDBusMessage::ReplyMessage);
     QTRY_COMPARE(w->滑块条_音量->value(), 3);
     QCOMPARE(State.PlayerSettings->volume(), 30); // the slider's routine ran
     QTRY_COMPARE(player(QStringLiteral("Volume")).toDouble(), 0.3);
@@ -371,7 +373,7 @@ void TestMpris::openUriOfALocalFile()
     QCOMPARE(w->滑块条_音量->value(), 10); // reset as an open does
     QTRY_VERIFY(m_fixture->readConfig().contains(("1=" + wav).toUtf8()));
     QTRY_COMPARE(asMap(player(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:title")).toString(),
-                 QStringLiteral("远程 打开%.wav"));
+        QStringLiteral("远程 打开%.wav"));
     QCOMPARE(asMap(player(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:url")).toString(), uri);
 }
 
@@ -386,7 +388,7 @@ void TestMpris::openUriOfAMissingFile()
     });
     // The desktop has its answer at once, while the message waits for the user.
     QCOMPARE(call(QStringLiteral("OpenUri"), {QStringLiteral("file:///nonexistent/%E4%B8%8D%E5%9C%A8.wav")}).type(),
-             QDBusMessage::ReplyMessage);
+        QDBusMessage::ReplyMessage);
     QTRY_VERIFY(answer.answered());
     QCOMPARE(text, QStringLiteral("对不起，您要播放的媒体文件不存在！请重新打开或指定地址！"));
     QVERIFY(!m_fixture->readConfig().contains("Notelist"));
@@ -424,8 +426,8 @@ void TestMpris::nameTakenByAnotherPlayer()
     MainWindow *w = m_fixture->start();
     const QString name = StartDesktopControls();
     QCOMPARE(name, kName + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
-    QCOMPARE(busProperty(m_client, name, kPath, kRoot, QStringLiteral("Identity")).toString(),
-             QStringLiteral("Veko播放器"));
+    QCOMPARE(
+        busProperty(m_client, name, kPath, kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Veko播放器"));
     QVERIFY(w);
     QDBusConnection::disconnectFromBus(QStringLiteral("other player"));
     m_fixture->stop();

@@ -126,14 +126,21 @@ void TestNetworkDialog::units_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("takesFocus");
-    QTest::newRow("按钮_浏览") << "按钮_浏览" << "QPushButton" << QRect(272, 105, 73, 22) << "浏览" << true << true;
-    QTest::newRow("标签3") << "标签3" << "QLabel" << QRect(8, 64, 32, 22) << "打开：" << true << false;
-    QTest::newRow("按钮_取消") << "按钮_取消" << "QPushButton" << QRect(192, 105, 73, 22) << "取消" << true << true;
-    QTest::newRow("按钮_确定") << "按钮_确定" << "QPushButton" << QRect(112, 105, 73, 22) << "确定" << false << true;
-    QTest::newRow("地址编辑框") << "地址编辑框" << "QLineEdit" << QRect(43, 64, 302, 22) << "" << true << true;
-    QTest::newRow("标签2") << "标签2" << "QLabel" << QRect(6, 5, 40, 40) << "" << true << false;
-    QTest::newRow("标签1") << "标签1" << "QLabel" << QRect(54, 16, 274, 24)
-                         << "输入Internet、计算机或网络上您要播放的媒体文件的URL或路径：" << true << false;
+    QTest::newRow("按钮_浏览") << "按钮_浏览"
+                               << "QPushButton" << QRect(272, 105, 73, 22) << "浏览" << true << true;
+    QTest::newRow("标签3") << "标签3"
+                           << "QLabel" << QRect(8, 64, 32, 22) << "打开：" << true << false;
+    QTest::newRow("按钮_取消") << "按钮_取消"
+                               << "QPushButton" << QRect(192, 105, 73, 22) << "取消" << true << true;
+    QTest::newRow("按钮_确定") << "按钮_确定"
+                               << "QPushButton" << QRect(112, 105, 73, 22) << "确定" << false << true;
+    QTest::newRow("地址编辑框") << "地址编辑框"
+                                << "QLineEdit" << QRect(43, 64, 302, 22) << "" << true << true;
+    QTest::newRow("标签2") << "标签2"
+                           << "QLabel" << QRect(6, 5, 40, 40) << "" << true << false;
+    QTest::newRow("标签1") << "标签1"
+                           << "QLabel" << QRect(54, 16, 274, 24)
+                           << "输入Internet、计算机或网络上您要播放的媒体文件的URL或路径：" << true << false;
 }
 
 void TestNetworkDialog::units()
@@ -240,8 +247,8 @@ void TestNetworkDialog::pictureTakesTheSkinsBackground()
     for (const QPoint corner : {label.topLeft(), label.topRight(), label.bottomLeft()}) {
         const QColor c = shown.pixelColor(corner);
         QVERIFY2(qAbs(c.red() - background.red()) <= 8 && qAbs(c.green() - background.green()) <= 8
-                     && qAbs(c.blue() - background.blue()) <= 8,
-                 qPrintable(c.name()));
+                && qAbs(c.blue() - background.blue()) <= 8,
+            qPrintable(c.name()));
     }
 }
 
@@ -407,9 +414,8 @@ void TestNetworkDialog::browseChoosesAFile()
     const QString dir = f.runDir() + QStringLiteral("/浏览");
     const QString path = makeWav(dir, QStringLiteral("chosen.wav"));
     QVERIFY(withDialog(w, [&](NetworkMediaDialog *d) {
-        ModalAnswer files(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&](QWidget *m) {
-            QVERIFY(typeIntoFileDialog(static_cast<QFileDialog *>(m), path));
-        });
+        ModalAnswer files(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")),
+            [&](QWidget *m) { QVERIFY(typeIntoFileDialog(static_cast<QFileDialog *>(m), path)); });
         QTest::mouseClick(d->按钮_浏览, Qt::LeftButton);
     }));
     QVERIFY(noDialogLeft(w));

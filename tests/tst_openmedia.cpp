@@ -127,25 +127,33 @@ void TestOpenMedia::cleanup()
 
 void TestOpenMedia::givenAddress_data()
 {
-    QTest::addColumn<QString>("address");  // {media} is the media folder
-    QTest::addColumn<QString>("create");   // a file to write first, relative to it
-    QTest::addColumn<bool>("message");     // the missing-file message appears
-    QTest::addColumn<int>("starts");       // times the address is given to the player
-    QTest::addColumn<QString>("folder");   // Openlist afterwards; "-" unchanged
+    QTest::addColumn<QString>("address"); // {media} is the media folder
+    QTest::addColumn<QString>("create");  // a file to write first, relative to it
+    QTest::addColumn<bool>("message");    // the missing-file message appears
+    QTest::addColumn<int>("starts");      // times the address is given to the player
+    QTest::addColumn<QString>("folder");  // Openlist afterwards; "-" unchanged
     QTest::addColumn<bool>("plays");
 
-    QTest::newRow(":\\ found") << "C:\\clip.wav" << "C:\\clip.wav" << false << 1 << "C:" << true;
-    QTest::newRow(":\\ found in a folder") << "C:\\films\\clip.wav" << "C:\\films\\clip.wav" << false << 1
-                                           << "C:\\films" << true;
-    QTest::newRow(":\\ not found") << "D:\\nothing\\clip.wav" << "" << true << 0 << "-" << false;
-    QTest::newRow("/ found") << "{media}/clip.wav" << "clip.wav" << false << 1 << "{media}" << true;
-    QTest::newRow("/ not found") << "{media}/missing.wav" << "" << true << 0 << "-" << false;
-    QTest::newRow(":// only") << "file://{media}/clip.wav" << "clip.wav" << false << 1 << "-" << true;
-    QTest::newRow("both, found") << "{media}/b:\\x://clip.wav" << "b:\\x:/clip.wav" << false << 2
-                                 << "{media}/b:\\x:/" << true;
-    QTest::newRow("both, not found") << "{media}/none:\\x://clip.wav" << "" << true << 1 << "-" << false;
-    QTest::newRow("neither, relative name") << "clip.wav" << "clip.wav" << false << 0 << "-" << false;
-    QTest::newRow("neither, share path") << "\\\\server\\share\\clip.wav" << "" << false << 0 << "-" << false;
+    QTest::newRow(":\\ found") << "C:\\clip.wav"
+                               << "C:\\clip.wav" << false << 1 << "C:" << true;
+    QTest::newRow(":\\ found in a folder") << "C:\\films\\clip.wav"
+                                           << "C:\\films\\clip.wav" << false << 1 << "C:\\films" << true;
+    QTest::newRow(":\\ not found") << "D:\\nothing\\clip.wav"
+                                   << "" << true << 0 << "-" << false;
+    QTest::newRow("/ found") << "{media}/clip.wav"
+                             << "clip.wav" << false << 1 << "{media}" << true;
+    QTest::newRow("/ not found") << "{media}/missing.wav"
+                                 << "" << true << 0 << "-" << false;
+    QTest::newRow(":// only") << "file://{media}/clip.wav"
+                              << "clip.wav" << false << 1 << "-" << true;
+    QTest::newRow("both, found") << "{media}/b:\\x://clip.wav"
+                                 << "b:\\x:/clip.wav" << false << 2 << "{media}/b:\\x:/" << true;
+    QTest::newRow("both, not found") << "{media}/none:\\x://clip.wav"
+                                     << "" << true << 1 << "-" << false;
+    QTest::newRow("neither, relative name") << "clip.wav"
+                                            << "clip.wav" << false << 0 << "-" << false;
+    QTest::newRow("neither, share path") << "\\\\server\\share\\clip.wav"
+                                         << "" << false << 0 << "-" << false;
 }
 
 void TestOpenMedia::givenAddress()
@@ -236,14 +244,22 @@ void TestOpenMedia::rememberOpenFolder_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("drive root") << "C:\\clip.avi" << "C:";
-    QTest::newRow("drive folder") << "D:\\films\\new\\clip.avi" << "D:\\films\\new";
-    QTest::newRow("local folder") << "/home/user/films/clip.avi" << "/home/user/films";
-    QTest::newRow("root") << "/clip.avi" << "/";
-    QTest::newRow("mixed separators") << "/home/a\\b/clip.avi" << "/home/a\\b";
-    QTest::newRow("backslash last") << "/home/a/b\\clip.avi" << "/home/a/b";
-    QTest::newRow("chinese names") << "/视频/电影/片.avi" << "/视频/电影";
-    QTest::newRow("no separator") << "clip.avi" << "";
+    QTest::newRow("drive root") << "C:\\clip.avi"
+                                << "C:";
+    QTest::newRow("drive folder") << "D:\\films\\new\\clip.avi"
+                                  << "D:\\films\\new";
+    QTest::newRow("local folder") << "/home/user/films/clip.avi"
+                                  << "/home/user/films";
+    QTest::newRow("root") << "/clip.avi"
+                          << "/";
+    QTest::newRow("mixed separators") << "/home/a\\b/clip.avi"
+                                      << "/home/a\\b";
+    QTest::newRow("backslash last") << "/home/a/b\\clip.avi"
+                                    << "/home/a/b";
+    QTest::newRow("chinese names") << "/视频/电影/片.avi"
+                                   << "/视频/电影";
+    QTest::newRow("no separator") << "clip.avi"
+                                  << "";
 }
 
 void TestOpenMedia::rememberOpenFolder()
@@ -276,12 +292,13 @@ void TestOpenMedia::dialogTakesFilterAndFolder()
     QString shownFolder;
     QStringList shownFilters;
     auto choose = [&](const QString &file) {
-        return new ModalAnswer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&, file](QWidget *d) {
-            auto *dialog = static_cast<QFileDialog *>(d);
-            shownFolder = dialog->directory().absolutePath();
-            shownFilters = dialog->nameFilters();
-            typeAndConfirm(dialog, file);
-        });
+        return new ModalAnswer(
+            ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&, file](QWidget *d) {
+                auto *dialog = static_cast<QFileDialog *>(d);
+                shownFolder = dialog->directory().absolutePath();
+                shownFilters = dialog->nameFilters();
+                typeAndConfirm(dialog, file);
+            });
     };
     std::unique_ptr<ModalAnswer> answer(choose(clip));
     OpenMedia();
@@ -346,8 +363,8 @@ void TestOpenMedia::dialogCancelledDoesNothing()
     MainWindow *w = fixture.start();
     disturbAudioSliders(w);
     const QByteArray before = fixture.readConfig();
-    std::unique_ptr<ModalAnswer> answer(
-        new ModalAnswer(ModalAnswer::ofType<QFileDialog>(), [](QWidget *d) { static_cast<QFileDialog *>(d)->reject(); }));
+    std::unique_ptr<ModalAnswer> answer(new ModalAnswer(
+        ModalAnswer::ofType<QFileDialog>(), [](QWidget *d) { static_cast<QFileDialog *>(d)->reject(); }));
     OpenMedia();
     QVERIFY(answer->answered());
     QCOMPARE(w->滑块条_音量->value(), 3);
@@ -364,9 +381,8 @@ void TestOpenMedia::dialogWithHistoryTag()
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
     StatusRecorder rec(w);
-    std::unique_ptr<ModalAnswer> answer(new ModalAnswer(ModalAnswer::ofType<QFileDialog>(), [&](QWidget *d) {
-        typeAndConfirm(d, clip);
-    }));
+    std::unique_ptr<ModalAnswer> answer(
+        new ModalAnswer(ModalAnswer::ofType<QFileDialog>(), [&](QWidget *d) { typeAndConfirm(d, clip); }));
     OpenMedia(QString(), NoHistoryTag);
     QVERIFY(answer->answered());
     QCOMPARE(w->播放器->URL(), clip);
@@ -390,9 +406,9 @@ void TestOpenMedia::openButtonAndMenuItemOpenTheDialog()
     MainWindow *w = fixture.start();
     StatusRecorder rec(w);
     disturbAudioSliders(w);
-    std::unique_ptr<ModalAnswer> answer(new ModalAnswer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")), [&](QWidget *d) {
-        typeAndConfirm(d, clip);
-    }));
+    std::unique_ptr<ModalAnswer> answer(
+        new ModalAnswer(ModalAnswer::ofType<QFileDialog>(QStringLiteral("打开对话框窗口")),
+            [&](QWidget *d) { typeAndConfirm(d, clip); }));
     if (menu) {
         QAction *item = w->menuItem(QStringLiteral("播放文件"));
         QVERIFY(item);

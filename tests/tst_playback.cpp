@@ -323,7 +323,8 @@ void TestPlayback::pressSeeksToTargetSecond()
     const qsizetype ticksBefore = rec.of(StatusRecord::RealTimeTick).size();
     QTRY_VERIFY_WITH_TIMEOUT(rec.of(StatusRecord::RealTimeTick).size() > ticksBefore, 3000);
     const StatusRecord tick = rec.of(StatusRecord::RealTimeTick).constLast();
-    QVERIFY2(tick.sliderValue >= target && tick.sliderValue <= target + 2, qPrintable(QString::number(tick.sliderValue)));
+    QVERIFY2(
+        tick.sliderValue >= target && tick.sliderValue <= target + 2, qPrintable(QString::number(tick.sliderValue)));
     QVERIFY(tick.time.startsWith(QStringLiteral("00:%1").arg(target / 10)));
     QCOMPARE(w->播放器->playState(), int(wmppsPlaying));
     ClickStop();
@@ -385,8 +386,8 @@ void TestPlayback::balanceSliderPansChannels()
     PlayingProgram p;
     MainWindow *w = p.start();
     // A level meter after the player's own balance filter.
-    MediaPlayerEngineAccess::setExtraAudioFilter(*w->播放器,
-                                                 QStringLiteral("@meter:lavfi=[astats=metadata=1:reset=1]"));
+    MediaPlayerEngineAccess::setExtraAudioFilter(
+        *w->播放器, QStringLiteral("@meter:lavfi=[astats=metadata=1:reset=1]"));
     QVERIFY(p.open(QStringLiteral("stereo.wav"), 6, 2));
     QVERIFY(p.rec->waitForPlayState(wmppsPlaying, kOpenTimeout));
 
@@ -408,7 +409,7 @@ void TestPlayback::balanceSliderPansChannels()
         return change <= -200 ? measured < -90 : std::abs(measured - (reference + change)) < 0.5;
     };
     QTRY_VERIFY2_WITH_TIMEOUT(near(level(1), leftDb) && near(level(2), rightDb),
-                              qPrintable(QStringLiteral("left %1 dB, right %2 dB").arg(level(1)).arg(level(2))), 5000);
+        qPrintable(QStringLiteral("left %1 dB, right %2 dB").arg(level(1)).arg(level(2))), 5000);
     ClickStop();
 }
 

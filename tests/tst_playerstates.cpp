@@ -43,8 +43,7 @@ public:
                   m_waitSerial = command.replyId;
               return acceptCommands;
           })
-    {
-    }
+    { }
 
     void run(const QString &script)
     {
@@ -218,22 +217,31 @@ private:
 // The engine's usual answer to a local file given: its entry is added,
 // started, loaded, its duration read, its playback started.
 const QString kOpenLocal = QStringLiteral("url /media/a.wav; added 1; start 1; loaded; duration 1; restart");
-const QString kOpenNetwork =
-    QStringLiteral("url http://127.0.0.1:8000/a.wav; added 1; start 1; loaded; duration 10; restart");
+const QString kOpenNetwork
+    = QStringLiteral("url http://127.0.0.1:8000/a.wav; added 1; start 1; loaded; duration 10; restart");
 
 QString cmd(const EngineCommand &c)
 {
     using Kind = EngineCommand::Kind;
     switch (c.kind) {
-    case Kind::Unload: return QStringLiteral("unload");
-    case Kind::SetOption: return QStringLiteral("option %1=%2").arg(QString::fromUtf8(c.name), c.text);
-    case Kind::SetPause: return QStringLiteral("pause %1").arg(int(c.flag));
-    case Kind::Load: return QStringLiteral("load %1%2").arg(c.text, c.flag ? QStringLiteral(" append") : QString());
-    case Kind::AskDuration: return QStringLiteral("ask duration");
-    case Kind::Seek: return QStringLiteral("seek %1").arg(c.number);
-    case Kind::VideoActive: return QStringLiteral("video %1").arg(int(c.flag));
-    case Kind::WaitForVideo: return QStringLiteral("wait video");
-    case Kind::ReselectVideo: return QStringLiteral("reselect video");
+    case Kind::Unload:
+        return QStringLiteral("unload");
+    case Kind::SetOption:
+        return QStringLiteral("option %1=%2").arg(QString::fromUtf8(c.name), c.text);
+    case Kind::SetPause:
+        return QStringLiteral("pause %1").arg(int(c.flag));
+    case Kind::Load:
+        return QStringLiteral("load %1%2").arg(c.text, c.flag ? QStringLiteral(" append") : QString());
+    case Kind::AskDuration:
+        return QStringLiteral("ask duration");
+    case Kind::Seek:
+        return QStringLiteral("seek %1").arg(c.number);
+    case Kind::VideoActive:
+        return QStringLiteral("video %1").arg(int(c.flag));
+    case Kind::WaitForVideo:
+        return QStringLiteral("wait video");
+    case Kind::ReselectVideo:
+        return QStringLiteral("reselect video");
     }
     return {};
 }
@@ -258,15 +266,12 @@ void TestPlayerStates::sequences_data()
     QTest::addColumn<QString>("expected");
 
     // ---- a local file
-    QTest::newRow("local: given, autoStart on, plays to the end")
-        << kOpenLocal + "; time 1; eof; pass"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1";
-    QTest::newRow("local: given, autoStart off: Ready, then play")
-        << "autostart 0; " + kOpenLocal + "; play; eof; pass"
-        << "o1 o8 o9 p9 o11 o12 o13 p10 p3 p8 p1";
-    QTest::newRow("local: setURL alone reports its first states at once")
-        << "url /media/a.wav"
-        << "o1 o8 o9 p9";
+    QTest::newRow("local: given, autoStart on, plays to the end") << kOpenLocal + "; time 1; eof; pass"
+                                                                  << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("local: given, autoStart off: Ready, then play") << "autostart 0; " + kOpenLocal + "; play; eof; pass"
+                                                                   << "o1 o8 o9 p9 o11 o12 o13 p10 p3 p8 p1";
+    QTest::newRow("local: setURL alone reports its first states at once") << "url /media/a.wav"
+                                                                          << "o1 o8 o9 p9";
     QTest::newRow("local: play right after the URL skips Ready")
         << "autostart 0; url /media/a.wav; play; added 1; start 1; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p3";
@@ -282,9 +287,8 @@ void TestPlayerStates::sequences_data()
     QTest::newRow("local: the entry starts before the load's reply")
         << "url /media/a.wav; start 1; added 1; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p3";
-    QTest::newRow("local: the last entry released at its end")
-        << kOpenLocal + "; end 1 eof"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("local: the last entry released at its end") << kOpenLocal + "; end 1 eof"
+                                                               << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1";
     QTest::newRow("local: play after the end opens it again")
         << kOpenLocal + "; eof; pass; play; added 2; start 2; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1 o8 o9 p9 o11 o12 o13 p3";
@@ -293,31 +297,26 @@ void TestPlayerStates::sequences_data()
         << "o1 o8 o9 p9 o11 o12 o13 p3 o1 o8 o9 p9 o11 o12 o13 p3";
 
     // ---- a network file
-    QTest::newRow("network: plays to the end")
-        << kOpenNetwork + "; time 10; size 1000; read 1000; eof; pass"
-        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p8 p1";
-    QTest::newRow("network: waiting for the cache is Buffering")
-        << kOpenNetwork + "; cache 1; cache 0"
-        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p6 p3";
-    QTest::newRow("network: Buffering while paused is not reported")
-        << kOpenNetwork + "; pause; cache 1; cache 0; play"
-        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p2 p3";
+    QTest::newRow("network: plays to the end") << kOpenNetwork + "; time 10; size 1000; read 1000; eof; pass"
+                                               << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("network: waiting for the cache is Buffering") << kOpenNetwork + "; cache 1; cache 0"
+                                                                 << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p6 p3";
+    QTest::newRow("network: Buffering while paused is not reported") << kOpenNetwork + "; pause; cache 1; cache 0; play"
+                                                                     << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p2 p3";
     QTest::newRow("network: a playlist address redirects to its entries")
         << "url http://127.0.0.1:8000/list.m3u; added 1; start 1; end 1 redirect:2:2; start 2; loaded; "
            "duration 1; restart; end 2 eof; start 3; loaded; duration 1; restart; eof; pass"
         << "o1 o8 o9 p9 o10 o10 o11 o12 o13 p3 o8 o9 p9 o10 o11 o12 o13 p3 p8 p1";
 
     // ---- a stream cut short
-    QTest::newRow("cut: position short of the duration ends as Stopped")
-        << kOpenNetwork + "; time 3; eof; pass"
-        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
+    QTest::newRow("cut: position short of the duration ends as Stopped") << kOpenNetwork + "; time 3; eof; pass"
+                                                                         << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
     QTest::newRow("cut: bytes short of the size without a duration")
         << "url http://127.0.0.1:8000/a.wav; added 1; start 1; loaded; duration -; restart; "
            "size 1000; read 400; eof; pass"
         << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
-    QTest::newRow("cut: within the tolerance it ended")
-        << kOpenNetwork + "; time 9.6; eof; pass"
-        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("cut: within the tolerance it ended") << kOpenNetwork + "; time 9.6; eof; pass"
+                                                        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p8 p1";
     QTest::newRow("cut: the position read in the same pass as the end counts")
         << kOpenNetwork + "; time 9; eof; time 3; pass"
         << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
@@ -326,15 +325,12 @@ void TestPlayerStates::sequences_data()
         << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1";
 
     // ---- failed opens
-    QTest::newRow("fail: the engine could not be made")
-        << "noengine /media/a.wav"
-        << "o1 o8 o9 p9 o6 p10";
-    QTest::newRow("fail: the load is refused")
-        << "url /media/a.wav; added -"
-        << "o1 o8 o9 p9 o6 p10";
-    QTest::newRow("fail: missing local file")
-        << "url /media/missing.wav; added 1; start 1; end 1 error"
-        << "o1 o8 o9 p9 o11 o6 p10";
+    QTest::newRow("fail: the engine could not be made") << "noengine /media/a.wav"
+                                                        << "o1 o8 o9 p9 o6 p10";
+    QTest::newRow("fail: the load is refused") << "url /media/a.wav; added -"
+                                               << "o1 o8 o9 p9 o6 p10";
+    QTest::newRow("fail: missing local file") << "url /media/missing.wav; added 1; start 1; end 1 error"
+                                              << "o1 o8 o9 p9 o11 o6 p10";
     QTest::newRow("fail: refused connection or HTTP error")
         << "url http://127.0.0.1:9/x.wav; added 1; start 1; end 1 error"
         << "o1 o8 o9 p9 o10 o6 p10";
@@ -344,18 +340,16 @@ void TestPlayerStates::sequences_data()
     QTest::newRow("fail: loaded, ends before any playback")
         << "url /media/a.wav; added 1; start 1; loaded; duration -; eof; pass"
         << "o1 o8 o9 p9 o11 o12 o6 p10";
-    QTest::newRow("fail: an end of file before it opened")
-        << "url /media/a.wav; added 1; start 1; loaded; end 1 eof"
-        << "o1 o8 o9 p9 o11 o12 o6 p10";
+    QTest::newRow("fail: an end of file before it opened") << "url /media/a.wav; added 1; start 1; loaded; end 1 eof"
+                                                           << "o1 o8 o9 p9 o11 o12 o6 p10";
     QTest::newRow("fail: asked to play at once, still never Playing")
         << "autostart 0; url http://127.0.0.1:9/x.wav; play; added 1; start 1; end 1 error"
         << "o1 o8 o9 p9 o10 o6 p10";
     QTest::newRow("fail: play tries the same address again")
         << "url /media/missing.wav; added 1; start 1; end 1 error; play; added 2; start 2; end 2 error"
         << "o1 o8 o9 p9 o11 o6 p10 o8 o9 p9 o11 o6 p10";
-    QTest::newRow("fail: stop after a failed open")
-        << "url /media/a.wav; added -; stop; stop"
-        << "o1 o8 o9 p9 o6 p10 p1";
+    QTest::newRow("fail: stop after a failed open") << "url /media/a.wav; added -; stop; stop"
+                                                    << "o1 o8 o9 p9 o6 p10 p1";
 
     // ---- 0-s media
     QTest::newRow("0 s: its end before the duration answered: it opened and ended")
@@ -366,21 +360,18 @@ void TestPlayerStates::sequences_data()
         << "o1 o8 o9 p9 o11 o12 o13 p10 p8 p1";
 
     // ---- transport at each moment
-    QTest::newRow("transport: nothing given, nothing reported")
-        << "play; pause; stop; close; seek 3"
-        << "";
+    QTest::newRow("transport: nothing given, nothing reported") << "play; pause; stop; close; seek 3"
+                                                                << "";
     QTest::newRow("transport: pause while loading opens as Ready")
         << "url /media/a.wav; added 1; pause; start 1; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p10";
     QTest::newRow("transport: play while loading opens as Playing")
         << "autostart 0; url /media/a.wav; added 1; start 1; play; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p3";
-    QTest::newRow("transport: pause and play while playing")
-        << kOpenLocal + "; pause; pause; play; play"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p2 p3";
-    QTest::newRow("transport: pause after Ready stays Ready")
-        << "autostart 0; " + kOpenLocal + "; pause"
-        << "o1 o8 o9 p9 o11 o12 o13 p10";
+    QTest::newRow("transport: pause and play while playing") << kOpenLocal + "; pause; pause; play; play"
+                                                             << "o1 o8 o9 p9 o11 o12 o13 p3 p2 p3";
+    QTest::newRow("transport: pause after Ready stays Ready") << "autostart 0; " + kOpenLocal + "; pause"
+                                                              << "o1 o8 o9 p9 o11 o12 o13 p10";
     QTest::newRow("transport: stop while loading, late events ignored")
         << "url /media/a.wav; added 1; start 1; stop; loaded; restart; end 1 stop; stop"
         << "o1 o8 o9 p9 o11 p1";
@@ -390,27 +381,20 @@ void TestPlayerStates::sequences_data()
     QTest::newRow("transport: play after stop starts from the beginning")
         << kOpenLocal + "; stop; play; added 2; start 2; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p3 p1 o8 o9 p9 o11 o12 o13 p3";
-    QTest::newRow("transport: pause when stopped does nothing")
-        << kOpenLocal + "; stop; pause"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p1";
-    QTest::newRow("transport: close while playing")
-        << kOpenLocal + "; close; play"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p1 o0";
-    QTest::newRow("transport: close after a failed open")
-        << "url /media/a.wav; added -; close"
-        << "o1 o8 o9 p9 o6 p10 p1 o0";
-    QTest::newRow("transport: close when stopped reports only the open state")
-        << kOpenLocal + "; stop; close"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p1 o0";
-    QTest::newRow("transport: a new URL while playing")
-        << kOpenLocal + "; url /media/b.wav"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 o1 o8 o9 p9";
-    QTest::newRow("transport: a list without media closes the old one")
-        << kOpenLocal + "; emptylist"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 o1 o6 p1";
-    QTest::newRow("transport: a list without media first of all")
-        << "emptylist"
-        << "o1 o6";
+    QTest::newRow("transport: pause when stopped does nothing") << kOpenLocal + "; stop; pause"
+                                                                << "o1 o8 o9 p9 o11 o12 o13 p3 p1";
+    QTest::newRow("transport: close while playing") << kOpenLocal + "; close; play"
+                                                    << "o1 o8 o9 p9 o11 o12 o13 p3 p1 o0";
+    QTest::newRow("transport: close after a failed open") << "url /media/a.wav; added -; close"
+                                                          << "o1 o8 o9 p9 o6 p10 p1 o0";
+    QTest::newRow("transport: close when stopped reports only the open state") << kOpenLocal + "; stop; close"
+                                                                               << "o1 o8 o9 p9 o11 o12 o13 p3 p1 o0";
+    QTest::newRow("transport: a new URL while playing") << kOpenLocal + "; url /media/b.wav"
+                                                        << "o1 o8 o9 p9 o11 o12 o13 p3 o1 o8 o9 p9";
+    QTest::newRow("transport: a list without media closes the old one") << kOpenLocal + "; emptylist"
+                                                                        << "o1 o8 o9 p9 o11 o12 o13 p3 o1 o6 p1";
+    QTest::newRow("transport: a list without media first of all") << "emptylist"
+                                                                  << "o1 o6";
 
     // ---- lists (a disc's tracks)
     QTest::newRow("list: each entry opens, only the last one ends the media")
@@ -436,26 +420,19 @@ void TestPlayerStates::sequences_data()
 
     // ---- handlers: events and calls inside a notification's handler
     QTest::newRow("handler: values arriving inside a handler's pass raise nothing")
-        << "on o13 time 0.5; " + kOpenLocal
-        << "o1 o8 o9 p9 o11 o12 o13 ( ) p3";
+        << "on o13 time 0.5; " + kOpenLocal << "o1 o8 o9 p9 o11 o12 o13 ( ) p3";
     QTest::newRow("handler: an event that queues goes on with the same queue")
-        << "on o13 cache 1; " + kOpenNetwork
-        << "o1 o8 o9 p9 o10 o11 o12 o13 ( p3 p6 )";
+        << "on o13 cache 1; " + kOpenNetwork << "o1 o8 o9 p9 o10 o11 o12 o13 ( p3 p6 )";
     QTest::newRow("handler: pause inside Playing")
-        << "on p3 pause; " + kOpenLocal
-        << "o1 o8 o9 p9 o11 o12 o13 p3 ( p2 )";
-    QTest::newRow("handler: stop at the end, like the program")
-        << "on p8 stop; " + kOpenLocal + "; eof; pass"
-        << "o1 o8 o9 p9 o11 o12 o13 p3 p8 ( ) p1";
-    QTest::newRow("handler: stop inside Transitioning of setURL")
-        << "on p9 stop; url /media/a.wav; added 1; start 1"
-        << "o1 o8 o9 p9 ( p1 )";
+        << "on p3 pause; " + kOpenLocal << "o1 o8 o9 p9 o11 o12 o13 p3 ( p2 )";
+    QTest::newRow("handler: stop at the end, like the program") << "on p8 stop; " + kOpenLocal + "; eof; pass"
+                                                                << "o1 o8 o9 p9 o11 o12 o13 p3 p8 ( ) p1";
+    QTest::newRow("handler: stop inside Transitioning of setURL") << "on p9 stop; url /media/a.wav; added 1; start 1"
+                                                                  << "o1 o8 o9 p9 ( p1 )";
     QTest::newRow("handler: a new URL inside the open state")
-        << "on o13 url /media/b.wav; " + kOpenLocal
-        << "o1 o8 o9 p9 o11 o12 o13 ( p3 o1 o8 o9 p9 )";
-    QTest::newRow("handler: the owner destroyed inside a handler")
-        << "on o13 gone; " + kOpenLocal + "; eof; pass"
-        << "o1 o8 o9 p9 o11 o12 o13 ( gone";
+        << "on o13 url /media/b.wav; " + kOpenLocal << "o1 o8 o9 p9 o11 o12 o13 ( p3 o1 o8 o9 p9 )";
+    QTest::newRow("handler: the owner destroyed inside a handler") << "on o13 gone; " + kOpenLocal + "; eof; pass"
+                                                                   << "o1 o8 o9 p9 o11 o12 o13 ( gone";
 }
 
 void TestPlayerStates::sequences()
@@ -475,33 +452,32 @@ void TestPlayerStates::commands_data()
     QTest::newRow("a local file: paused until play, then its duration")
         << "autostart 0; url /media/a.wav; added 1; start 1; loaded"
         << QStringList{"video 0", "video 1", "pause 1", "load /media/a.wav", "ask duration"};
-    QTest::newRow("a list with its options")
-        << "list cdda://,cdda://2 cdrom-device=/dev/sr7 bad"
-        << QStringList{"video 0", "video 1", "option cdrom-device=/dev/sr7", "pause 0", "load cdda://",
-                       "load cdda://2 append"};
+    QTest::newRow("a list with its options") << "list cdda://,cdda://2 cdrom-device=/dev/sr7 bad"
+                                             << QStringList{"video 0", "video 1", "option cdrom-device=/dev/sr7",
+                                                    "pause 0", "load cdda://", "load cdda://2 append"};
     QTest::newRow("a new URL unloads the one before")
         << kOpenLocal + "; url /media/b.wav"
-        << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration",
-                       "unload", "video 0", "video 1", "pause 0", "load /media/b.wav"};
+        << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "unload", "video 0",
+               "video 1", "pause 0", "load /media/b.wav"};
     QTest::newRow("stop unloads; stop again does nothing")
         << kOpenLocal + "; stop; stop"
         << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "unload", "video 0"};
-    QTest::newRow("pause and play")
-        << kOpenLocal + "; pause; play"
-        << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "pause 1", "pause 0"};
+    QTest::newRow("pause and play") << kOpenLocal + "; pause; play"
+                                    << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration",
+                                           "pause 1", "pause 0"};
     QTest::newRow("a seek while loading waits for the open, clamped to the end")
         << "url /media/a.wav; added 1; seek 5; start 1; loaded; duration 2; restart; seek -3"
         << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "seek 2", "seek 0"};
-    QTest::newRow("the end unloads")
-        << kOpenLocal + "; eof; pass"
-        << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "unload", "video 0"};
+    QTest::newRow("the end unloads") << kOpenLocal + "; eof; pass"
+                                     << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav",
+                                            "ask duration", "unload", "video 0"};
     QTest::newRow("the load waits for the surface")
         << "waitvideo /media/a.wav; videowait; videoready"
         << QStringList{"video 0", "video 1", "wait video", "pause 0", "load /media/a.wav", "reselect video"};
     QTest::newRow("a wait for the surface of an earlier load is over")
         << "waitvideo /media/a.wav; url /media/b.wav; added 1; videowait"
-        << QStringList{"video 0", "video 1", "wait video", "unload", "video 0", "video 1", "pause 0",
-                       "load /media/b.wav"};
+        << QStringList{
+               "video 0", "video 1", "wait video", "unload", "video 0", "video 1", "pause 0", "load /media/b.wav"};
 }
 
 void TestPlayerStates::commands()

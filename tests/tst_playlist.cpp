@@ -54,8 +54,8 @@ bool dropFiles(MainWindow *w, const QStringList &paths)
     QApplication::sendEvent(w, &enter);
     if (!enter.isAccepted())
         return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
-                    Qt::NoModifier);
+    QDropEvent drop(
+        QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
     return drop.isAccepted();
 }
@@ -161,14 +161,15 @@ void TestPlaylist::dropAppendsRows()
     QVERIFY(dropFiles(w, first));
     QTRY_COMPARE(list->topLevelItemCount(), 1);
 
-    const QStringList paths = makeWavs(dir, {QStringLiteral("song.mp3"), QStringLiteral("a.b.c.wmv"),
-                                             QStringLiteral("clip")});
+    const QStringList paths
+        = makeWavs(dir, {QStringLiteral("song.mp3"), QStringLiteral("a.b.c.wmv"), QStringLiteral("clip")});
     QCOMPARE(paths.size(), 3);
     QVERIFY(dropFiles(w, paths));
     QTRY_COMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(column(list, 0), first + paths);
-    QCOMPARE(column(list, 1), (QStringList{QStringLiteral("earlier"), QStringLiteral("song"),
-                                           QStringLiteral("a.b.c"), QStringLiteral("clip")}));
+    QCOMPARE(column(list, 1),
+        (QStringList{
+            QStringLiteral("earlier"), QStringLiteral("song"), QStringLiteral("a.b.c"), QStringLiteral("clip")}));
     QCOMPARE(column(list, 2), QStringList(4));
     // Dropping plays nothing and writes nothing.
     QCOMPARE(w->播放器->URL(), QString());
@@ -179,15 +180,15 @@ void TestPlaylist::droppingTheSameFilesTwice()
 {
     ProgramFixture f;
     MainWindow *w = f.start();
-    const QStringList paths = makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("x.wav"),
-                                                                          QStringLiteral("y.wav")});
+    const QStringList paths
+        = makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("x.wav"), QStringLiteral("y.wav")});
     QVERIFY(dropFiles(w, paths));
     QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 2);
     QVERIFY(dropFiles(w, paths));
     QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 4);
     QCOMPARE(column(w->超级列表框1, 0), paths + paths);
-    QCOMPARE(column(w->超级列表框1, 1), (QStringList{QStringLiteral("x"), QStringLiteral("y"),
-                                                     QStringLiteral("x"), QStringLiteral("y")}));
+    QCOMPARE(column(w->超级列表框1, 1),
+        (QStringList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("y")}));
 }
 
 void TestPlaylist::dropOpensThePlaylistGroup_data()
@@ -269,8 +270,8 @@ void TestPlaylist::doubleClickPlaysTheRow()
 {
     ListedProgram p("[Program]\nPlayerlist=1\nOpenlist=/before\n");
     auto &[f, w, list] = p;
-    const QStringList paths =
-        p.drop(QStringLiteral("列表"), {QStringLiteral("first.wav"), QStringLiteral("a.b.c.wav"), QStringLiteral("third.wav")});
+    const QStringList paths = p.drop(QStringLiteral("列表"),
+        {QStringLiteral("first.wav"), QStringLiteral("a.b.c.wav"), QStringLiteral("third.wav")});
     QCOMPARE(list->topLevelItemCount(), 3);
     QCOMPARE(paths.size(), 3);
     w->滑块条_音量->setValue(3);
@@ -280,8 +281,8 @@ void TestPlaylist::doubleClickPlaysTheRow()
     QCOMPARE(ReadIniValue(f.configPath(), QStringLiteral("Notelist"), QStringLiteral("1")), paths[1]);
     QCOMPARE(w->历史[0]->text(), QStringLiteral("1. a.b.c.wav"));
     // Straight to the player: no folder remembered, no volume reset.
-    QCOMPARE(ReadIniValue(f.configPath(), QStringLiteral("Program"), QStringLiteral("Openlist")),
-             QStringLiteral("/before"));
+    QCOMPARE(
+        ReadIniValue(f.configPath(), QStringLiteral("Program"), QStringLiteral("Openlist")), QStringLiteral("/before"));
     QCOMPARE(w->滑块条_音量->value(), 3);
     QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
 

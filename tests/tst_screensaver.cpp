@@ -72,8 +72,8 @@ void TestScreenSaver::initTestCase()
     QDBusConnection desktop = m_bus->client(QStringLiteral("desktop"));
     QVERIFY(desktop.isConnected());
     m_saver = std::make_unique<StandInScreenSaver>();
-    QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), m_saver.get(),
-                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(desktop.registerObject(
+        QStringLiteral("/org/freedesktop/ScreenSaver"), m_saver.get(), QDBusConnection::ExportAllSlots));
     QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 }
 

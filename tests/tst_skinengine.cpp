@@ -72,34 +72,52 @@ void TestSkinEngine::resolvesUrls_data()
     const QString f = QStringLiteral("/opt/veko/skin");
     QTest::newRow("unquoted") << f << "a { image: url(img/x.png); }"
                               << "a { image: url(\"/opt/veko/skin/img/x.png\"); }";
-    QTest::newRow("double quotes") << f << "a { image: url(\"x.png\") }" << "a { image: url(\"/opt/veko/skin/x.png\") }";
-    QTest::newRow("single quotes") << f << "a { image: url('x.png') }" << "a { image: url(\"/opt/veko/skin/x.png\") }";
-    QTest::newRow("blanks inside the parentheses") << f << "url(  x.png  )" << "url(\"/opt/veko/skin/x.png\")";
-    QTest::newRow("spaces and parentheses in a quoted name")
-        << f << "url(\"my pic (1).png\")" << "url(\"/opt/veko/skin/my pic (1).png\")";
-    QTest::newRow("escaped quote") << f << "url(\"a\\\"b.png\")" << "url(\"/opt/veko/skin/a\\\"b.png\")";
-    QTest::newRow("escaped blank, unquoted") << f << "url(a\\ b.png)" << "url(\"/opt/veko/skin/a b.png\")";
-    QTest::newRow("parent folder") << f << "url(../shared/x.png)" << "url(\"/opt/veko/shared/x.png\")";
-    QTest::newRow("Chinese name") << f << "url(图片/背景.png)" << "url(\"/opt/veko/skin/图片/背景.png\")";
-    QTest::newRow("absolute path kept") << f << "url(/usr/share/x.png)" << "url(/usr/share/x.png)";
-    QTest::newRow("resource kept") << f << "url(:/ui/about.gif)" << "url(:/ui/about.gif)";
+    QTest::newRow("double quotes") << f << "a { image: url(\"x.png\") }"
+                                   << "a { image: url(\"/opt/veko/skin/x.png\") }";
+    QTest::newRow("single quotes") << f << "a { image: url('x.png') }"
+                                   << "a { image: url(\"/opt/veko/skin/x.png\") }";
+    QTest::newRow("blanks inside the parentheses") << f << "url(  x.png  )"
+                                                   << "url(\"/opt/veko/skin/x.png\")";
+    QTest::newRow("spaces and parentheses in a quoted name") << f << "url(\"my pic (1).png\")"
+                                                             << "url(\"/opt/veko/skin/my pic (1).png\")";
+    QTest::newRow("escaped quote") << f << "url(\"a\\\"b.png\")"
+                                   << "url(\"/opt/veko/skin/a\\\"b.png\")";
+    QTest::newRow("escaped blank, unquoted") << f << "url(a\\ b.png)"
+                                             << "url(\"/opt/veko/skin/a b.png\")";
+    QTest::newRow("parent folder") << f << "url(../shared/x.png)"
+                                   << "url(\"/opt/veko/shared/x.png\")";
+    QTest::newRow("Chinese name") << f << "url(图片/背景.png)"
+                                  << "url(\"/opt/veko/skin/图片/背景.png\")";
+    QTest::newRow("absolute path kept") << f << "url(/usr/share/x.png)"
+                                        << "url(/usr/share/x.png)";
+    QTest::newRow("resource kept") << f << "url(:/ui/about.gif)"
+                                   << "url(:/ui/about.gif)";
     QTest::newRow("data address kept") << f << "url(data:image/png;base64,iVBORw0KGgo=)"
                                        << "url(data:image/png;base64,iVBORw0KGgo=)";
-    QTest::newRow("file address kept") << f << "url('file:///tmp/x.png')" << "url('file:///tmp/x.png')";
+    QTest::newRow("file address kept") << f << "url('file:///tmp/x.png')"
+                                       << "url('file:///tmp/x.png')";
     QTest::newRow("web address kept") << f << "url(\"https://host.example/x.png\")"
                                       << "url(\"https://host.example/x.png\")";
-    QTest::newRow("url( inside a comment") << f << "/* url(x.png) */ a {}" << "/* url(x.png) */ a {}";
+    QTest::newRow("url( inside a comment") << f << "/* url(x.png) */ a {}"
+                                           << "/* url(x.png) */ a {}";
     QTest::newRow("url( inside a string") << f << "a { font-family: \"url(x.png)\"; }"
                                           << "a { font-family: \"url(x.png)\"; }";
-    QTest::newRow("longer function name") << f << "a { x: myurl(x.png); }" << "a { x: myurl(x.png); }";
-    QTest::newRow("upper case is not Qt's url(") << f << "URL(x.png)" << "URL(x.png)";
-    QTest::newRow("empty url( kept") << f << "url()" << "url()";
-    QTest::newRow("unterminated kept") << f << "a { image: url(x.png" << "a { image: url(x.png";
+    QTest::newRow("longer function name") << f << "a { x: myurl(x.png); }"
+                                          << "a { x: myurl(x.png); }";
+    QTest::newRow("upper case is not Qt's url(") << f << "URL(x.png)"
+                                                 << "URL(x.png)";
+    QTest::newRow("empty url( kept") << f << "url()"
+                                     << "url()";
+    QTest::newRow("unterminated kept") << f << "a { image: url(x.png"
+                                       << "a { image: url(x.png";
     QTest::newRow("several") << f << "a{b:url(1.png)}c{d:url(\"2.png\")}"
                              << "a{b:url(\"/opt/veko/skin/1.png\")}c{d:url(\"/opt/veko/skin/2.png\")}";
-    QTest::newRow("folder with a quote, blanks and parentheses")
-        << "/tmp/my \"skins\" (2)" << "url(x.png)" << "url(\"/tmp/my \\\"skins\\\" (2)/x.png\")";
-    QTest::newRow("folder with a backslash") << "/tmp/a\\b" << "url(x.png)" << "url(\"/tmp/a\\\\b/x.png\")";
+    QTest::newRow("folder with a quote, blanks and parentheses") << "/tmp/my \"skins\" (2)"
+                                                                 << "url(x.png)"
+                                                                 << "url(\"/tmp/my \\\"skins\\\" (2)/x.png\")";
+    QTest::newRow("folder with a backslash") << "/tmp/a\\b"
+                                             << "url(x.png)"
+                                             << "url(\"/tmp/a\\\\b/x.png\")";
 }
 
 void TestSkinEngine::resolvesUrls()
@@ -134,7 +152,8 @@ void TestSkinEngine::dialogsOpenedLaterTakeTheSheet()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Buttons.she"));
-    QVERIFY(writeFile(path, "QMessageBox QPushButton { background-color: #0000ff; border: none; padding: 10px 20px; }"));
+    QVERIFY(
+        writeFile(path, "QMessageBox QPushButton { background-color: #0000ff; border: none; padding: 10px 20px; }"));
     QCOMPARE(AttachSkin(path, QString()), SkinResult::Applied);
     QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("文字"), QMessageBox::Ok);
     QAbstractButton *ok = box.button(QMessageBox::Ok);
@@ -209,12 +228,18 @@ void TestSkinEngine::picturesResolveAgainstTheSkinFolder_data()
     QTest::addColumn<QString>("folderName");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("plain") << "skin" << "img/dot.png" << "url(img/dot.png)";
-    QTest::newRow("quoted name with blanks and parentheses")
-        << "skin" << "img/my dot (1).png" << "url(\"img/my dot (1).png\")";
-    QTest::newRow("folder with blanks, parentheses and a quote")
-        << "my \"skins\" (2)" << "img/dot.png" << "url('img/dot.png')";
-    QTest::newRow("Chinese names") << "皮肤" << "图片/点.png" << "url(图片/点.png)";
+    QTest::newRow("plain") << "skin"
+                           << "img/dot.png"
+                           << "url(img/dot.png)";
+    QTest::newRow("quoted name with blanks and parentheses") << "skin"
+                                                             << "img/my dot (1).png"
+                                                             << "url(\"img/my dot (1).png\")";
+    QTest::newRow("folder with blanks, parentheses and a quote") << "my \"skins\" (2)"
+                                                                 << "img/dot.png"
+                                                                 << "url('img/dot.png')";
+    QTest::newRow("Chinese names") << "皮肤"
+                                   << "图片/点.png"
+                                   << "url(图片/点.png)";
 }
 
 void TestSkinEngine::picturesResolveAgainstTheSkinFolder()
@@ -240,8 +265,9 @@ void TestSkinEngine::picturesResolveAgainstTheSkinFolder()
     QDir::setCurrent(previousCwd);
 
     QCOMPARE(result, SkinResult::Applied);
-    QVERIFY2(qApp->styleSheet().contains(QDir::cleanPath(folder + u'/' + picture).replace(u'"', QStringLiteral("\\\""))),
-             qPrintable(qApp->styleSheet()));
+    QVERIFY2(
+        qApp->styleSheet().contains(QDir::cleanPath(folder + u'/' + picture).replace(u'"', QStringLiteral("\\\""))),
+        qPrintable(qApp->styleSheet()));
     QCOMPARE(seen, QColor(255, 0, 255));
 }
 

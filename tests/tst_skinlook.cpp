@@ -134,10 +134,7 @@ public:
                             .arg(what, hex(r.text), hex(r.background))
                             .arg(r.ratio, 0, 'f', 2);
     }
-    void check(const QString &what, QWidget *w, double minimum = 4.5)
-    {
-        check(what, grabOf(w), QRect(), minimum);
-    }
+    void check(const QString &what, QWidget *w, double minimum = 4.5) { check(what, grabOf(w), QRect(), minimum); }
     QStringList failures;
 };
 
@@ -256,10 +253,10 @@ void TestSkinLook::skinIsLegible()
 
     w->标签_状态->setText(QStringLiteral(" 正在播放：测试媒体.wav"));
     w->标签_时间->setText(QStringLiteral("01:23"));
-    auto *row = new QTreeWidgetItem(QStringList{QStringLiteral("/m/测试文件.wav"), QStringLiteral("测试文件.wav"),
-                                                QStringLiteral("03:00")});
-    auto *row2 = new QTreeWidgetItem(QStringList{QStringLiteral("/m/第二首.wav"), QStringLiteral("第二首.wav"),
-                                                 QStringLiteral("04:10")});
+    auto *row = new QTreeWidgetItem(
+        QStringList{QStringLiteral("/m/测试文件.wav"), QStringLiteral("测试文件.wav"), QStringLiteral("03:00")});
+    auto *row2 = new QTreeWidgetItem(
+        QStringList{QStringLiteral("/m/第二首.wav"), QStringLiteral("第二首.wav"), QStringLiteral("04:10")});
     w->超级列表框1->addTopLevelItem(row);
     w->超级列表框1->addTopLevelItem(row2);
     w->超级列表框1->setCurrentItem(row2);
@@ -275,13 +272,14 @@ void TestSkinLook::skinIsLegible()
     for (int i = 0; i < 2; ++i) {
         QToolButton *title = w->卷帘菜单->titleBar(i);
         look.check(QStringLiteral("roll-up title %1%2").arg(i + 1).arg(title->isChecked() ? " (open)" : ""),
-                   grabOf(title), grabOf(title).rect().adjusted(2, 2, -2, -2));
+            grabOf(title), grabOf(title).rect().adjusted(2, 2, -2, -2));
     }
     {
         QHeaderView *header = w->超级列表框1->header();
         const QImage image = grabOf(header);
         look.check(QStringLiteral("list header"), image,
-                   QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), image.height()).adjusted(2, 2, -2, -2));
+            QRect(header->sectionViewportPosition(1), 0, header->sectionSize(1), image.height())
+                .adjusted(2, 2, -2, -2));
         QWidget *viewport = w->超级列表框1->viewport();
         const QImage rows = grabOf(viewport);
         look.check(QStringLiteral("list row"), rows, w->超级列表框1->visualItemRect(row));
@@ -342,12 +340,12 @@ void TestSkinLook::skinIsLegible()
         look.check(QStringLiteral("network caption"), dialog.标签1);
         look.check(QStringLiteral("network open label"), dialog.标签3);
         look.check(QStringLiteral("address box"), grabOf(dialog.地址编辑框),
-                   grabOf(dialog.地址编辑框).rect().adjusted(3, 3, -3, -3));
+            grabOf(dialog.地址编辑框).rect().adjusted(3, 3, -3, -3));
         for (QPushButton *b : {dialog.按钮_浏览, dialog.按钮_取消})
             look.check(b->objectName(), grabOf(b), grabOf(b).rect().adjusted(3, 3, -3, -3));
         // The disabled OK button is dimmed yet still readable.
         look.check(QStringLiteral("disabled OK button"), grabOf(dialog.按钮_确定),
-                   grabOf(dialog.按钮_确定).rect().adjusted(3, 3, -3, -3), 2.0);
+            grabOf(dialog.按钮_确定).rect().adjusted(3, 3, -3, -3), 2.0);
         dialog.hide();
     }
     QImage aboutImage;
@@ -362,12 +360,13 @@ void TestSkinLook::skinIsLegible()
         const QLabel *box = about.图片框1;
         // A point of the top rows, which the second frame leaves as they are.
         const QPoint inside(box->width() / 2, 8);
-        const QPoint inPicture = inside - QPoint((box->width() - picture.width()) / 2, (box->height() - picture.height()) / 2);
+        const QPoint inPicture
+            = inside - QPoint((box->width() - picture.width()) / 2, (box->height() - picture.height()) / 2);
         QCOMPARE(QColor(aboutImage.pixel(inside)), QColor(picture.pixel(inPicture)));
         // Whatever the box leaves uncovered has the colour of the picture's edge.
         const QColor edge(picture.pixel(picture.width() / 2, picture.height() - 1));
         for (const QPoint p : {QPoint(aboutImage.width() / 2, aboutImage.height() - 2),
-                               QPoint(aboutImage.width() - 2, aboutImage.height() / 2)})
+                 QPoint(aboutImage.width() - 2, aboutImage.height() / 2)})
             QCOMPARE(QColor(aboutImage.pixel(p)), edge);
         about.hide();
     }

@@ -236,12 +236,16 @@ void TestSkins::innerDotNameIsListedAndAppliedExactly_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("alone") << QStringList{QStringLiteral("my.blue.she")} << "my.blue.she" << "my.blue";
+    QTest::newRow("alone") << QStringList{QStringLiteral("my.blue.she")} << "my.blue.she"
+                           << "my.blue";
     QTest::newRow("beside a skin named after its first part")
-        << QStringList{QStringLiteral("my.blue.she"), QStringLiteral("my.she")} << "my.blue.she" << "my.blue";
+        << QStringList{QStringLiteral("my.blue.she"), QStringLiteral("my.she")} << "my.blue.she"
+        << "my.blue";
     QTest::newRow("the shorter name still applies its own file")
-        << QStringList{QStringLiteral("my.blue.she"), QStringLiteral("my.she")} << "my.she" << "my";
-    QTest::newRow("several dots") << QStringList{QStringLiteral("a.b.c.d.she")} << "a.b.c.d.she" << "a.b.c.d";
+        << QStringList{QStringLiteral("my.blue.she"), QStringLiteral("my.she")} << "my.she"
+        << "my";
+    QTest::newRow("several dots") << QStringList{QStringLiteral("a.b.c.d.she")} << "a.b.c.d.she"
+                                  << "a.b.c.d";
     QTest::newRow("double extension") << QStringList{QStringLiteral("Ocean.she.she")} << "Ocean.she.she"
                                       << "Ocean.she";
 }
@@ -272,11 +276,16 @@ void TestSkins::displayName_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("name");
-    QTest::newRow("Blue.she") << "Blue.she" << "Blue";
-    QTest::newRow("blue.she") << "blue.she" << "blue";
-    QTest::newRow("my.blue.she") << "my.blue.she" << "my.blue";
-    QTest::newRow("Chinese") << "青玉.she" << "青玉";
-    QTest::newRow("blanks") << "Deep Sea (2).she" << "Deep Sea (2)";
+    QTest::newRow("Blue.she") << "Blue.she"
+                              << "Blue";
+    QTest::newRow("blue.she") << "blue.she"
+                              << "blue";
+    QTest::newRow("my.blue.she") << "my.blue.she"
+                                 << "my.blue";
+    QTest::newRow("Chinese") << "青玉.she"
+                             << "青玉";
+    QTest::newRow("blanks") << "Deep Sea (2).she"
+                            << "Deep Sea (2)";
 }
 
 void TestSkins::displayName()
@@ -320,7 +329,7 @@ void TestSkins::relativePictureResolvesBesideTheSkin()
     QVERIFY(QDir().mkpath(skinFolder(fixture) + QStringLiteral("/Pic (1)")));
     QVERIFY(picture.save(skinFolder(fixture) + QStringLiteral("/Pic (1)/back ground.png"), "PNG"));
     QVERIFY(writeFile(skinFolder(fixture) + QStringLiteral("/Pic.she"),
-                      "QLabel#标签_状态 { background-image: url(\"Pic (1)/back ground.png\"); }"));
+        "QLabel#标签_状态 { background-image: url(\"Pic (1)/back ground.png\"); }"));
     MainWindow *w = fixture.start();
     QCOMPARE(w->皮肤[0]->text(), QStringLiteral("Pic"));
     ProgramFixture::choose(w->皮肤[0]);

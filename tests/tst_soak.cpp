@@ -109,8 +109,8 @@ void TestSoak::openPlayStop()
         QVERIFY2(run(i), qPrintable(QStringLiteral("cycle %1, state %2").arg(i).arg(w->播放器->playState())));
     const qint64 elapsed = clock.elapsed();
     const qint64 after = residentKb();
-    qInfo("%d cycles in %lld ms (%lld ms each); resident %lld kB before, %lld kB after (%+lld kB)", kCycles,
-          elapsed, elapsed / kCycles, before, after, after - before);
+    qInfo("%d cycles in %lld ms (%lld ms each); resident %lld kB before, %lld kB after (%+lld kB)", kCycles, elapsed,
+        elapsed / kCycles, before, after, after - before);
     QVERIFY(before > 0 && after > 0);
     QVERIFY(Main);
     QCOMPARE(w->播放器->playState(), int(wmppsStopped));
@@ -119,8 +119,7 @@ void TestSoak::openPlayStop()
     // resident size says nothing about leaks; LeakSanitizer does, at exit.
     qInfo("resident-size bound not applied under AddressSanitizer");
 #else
-    QVERIFY2(after - before <= kRssGrowthLimitKb,
-             qPrintable(QStringLiteral("grew by %1 kB").arg(after - before)));
+    QVERIFY2(after - before <= kRssGrowthLimitKb, qPrintable(QStringLiteral("grew by %1 kB").arg(after - before)));
 #endif
 }
 

@@ -77,7 +77,7 @@ void TestStartup::programStateCellsStartEmptyAndAreReleased()
 {
     CreateProgramState();
     QVERIFY(!State.PlayerControls && !State.PlayerSettings && !State.CurrentMedia && !State.PlayerNetwork
-            && !State.DiscDrives && !State.DiscDrive);
+        && !State.DiscDrives && !State.DiscDrive);
     QCOMPARE(State.PlaylistPanelShown, 0);
     QCOMPARE(State.DurationSeconds, 0);
     QCOMPARE(State.PositionSeconds, 0);

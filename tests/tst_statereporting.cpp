@@ -247,8 +247,9 @@ void TestStateReporting::failedOpenSaysSo()
         OpenMedia(address);
     }
     QCOMPARE(w->播放器->URL(), address);
-    QVERIFY(QTest::qWaitFor([&] { return w->播放器->openState() == wmposPlaylistOpenNoMedia
-                                    && w->播放器->playState() == wmppsReady; }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return w->播放器->openState() == wmposPlaylistOpenNoMedia && w->播放器->playState() == wmppsReady; },
+        20000));
     QTRY_COMPARE_WITH_TIMEOUT(w->标签_状态->text(), failed, 5000);
     // The states, the slider and the history are those of the failure.
     QCOMPARE(w->进度滑块条->maximum(), 100);

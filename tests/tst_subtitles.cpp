@@ -127,7 +127,7 @@ void TestSubtitles::fileBesideTheVideo()
     MediaPlayer *player = fixture.window()->播放器;
     if (shown) {
         QVERIFY2(QTest::qWaitFor([&] { return subtitlePixels(video) > 30; }, 10000),
-                 qPrintable(QString::number(subtitlePixels(video))));
+            qPrintable(QString::number(subtitlePixels(video))));
         // Read as Chinese, whatever the file's encoding.
         QCOMPARE(MediaPlayerEngineAccess::property(*player, "sub-text").toString(), kText);
     } else {
@@ -157,7 +157,7 @@ void TestSubtitles::droppedOnTheWindow()
     // Dropped: shown at once, and not a playlist entry.
     emit w->拖放对象->filesDropped(subtitle + QStringLiteral("\r\n"));
     QVERIFY2(QTest::qWaitFor([&] { return subtitlePixels(video) > 30; }, 10000),
-             qPrintable(QString::number(subtitlePixels(video))));
+        qPrintable(QString::number(subtitlePixels(video))));
     QCOMPARE(MediaPlayerEngineAccess::property(*w->播放器, "sub-text").toString(), kText);
     QCOMPARE(w->超级列表框1->topLevelItemCount(), 0);
 
@@ -185,10 +185,10 @@ void TestSubtitles::embeddedTrack()
     QVERIFY(MediaFixtures::writeBytes(subtitle, srt(kText.toUtf8())));
     const QString clip = dir.filePath(QStringLiteral("muxed.mkv"));
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), source,
-                                            QStringLiteral("-i"), subtitle, QStringLiteral("-c:v"), QStringLiteral("ffv1"),
-                                            QStringLiteral("-c:s"), QStringLiteral("srt"), QStringLiteral("-disposition:s:0"),
-                                            QStringLiteral("default"), clip});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), source, QStringLiteral("-i"), subtitle,
+            QStringLiteral("-c:v"), QStringLiteral("ffv1"), QStringLiteral("-c:s"), QStringLiteral("srt"),
+            QStringLiteral("-disposition:s:0"), QStringLiteral("default"), clip});
     QVERIFY(ffmpeg.waitForFinished(60000));
     QCOMPARE(ffmpeg.exitCode(), 0);
     QFile::remove(subtitle); // nothing beside the file
@@ -198,7 +198,7 @@ void TestSubtitles::embeddedTrack()
     QWidget *video = play(fixture, clip);
     QVERIFY(video);
     QVERIFY2(QTest::qWaitFor([&] { return subtitlePixels(video) > 30; }, 10000),
-             qPrintable(QString::number(subtitlePixels(video))));
+        qPrintable(QString::number(subtitlePixels(video))));
     QCOMPARE(MediaPlayerEngineAccess::property(*fixture.window()->播放器, "sub-text").toString(), kText);
     fixture.stop();
 }

@@ -74,10 +74,13 @@ void TestUpdatePageBrowser::startedBrowserGetsThePage()
     QAction *item = w->menuItem(QStringLiteral("检查更新"));
     QVERIFY(item);
     bool boxShown = false;
-    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *m) {
-        boxShown = true;
-        static_cast<QMessageBox *>(m)->accept();
-    }, 3000);
+    ModalAnswer answer(
+        ModalAnswer::ofType<QMessageBox>(),
+        [&](QWidget *m) {
+            boxShown = true;
+            static_cast<QMessageBox *>(m)->accept();
+        },
+        3000);
     ProgramFixture::choose(item);
     const auto noted = [&] {
         QFile opened(log);

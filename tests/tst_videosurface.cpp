@@ -94,9 +94,16 @@ struct DiscReading {
     QString text() const
     {
         return QStringLiteral("area %1x%2, picture %3..%4 x %5..%6, disc %7..%8 x %9..%10")
-            .arg(area.width()).arg(area.height())
-            .arg(pictureAcross.first).arg(pictureAcross.last).arg(pictureDown.first).arg(pictureDown.last)
-            .arg(discAcross.first).arg(discAcross.last).arg(discDown.first).arg(discDown.last);
+            .arg(area.width())
+            .arg(area.height())
+            .arg(pictureAcross.first)
+            .arg(pictureAcross.last)
+            .arg(pictureDown.first)
+            .arg(pictureDown.last)
+            .arg(discAcross.first)
+            .arg(discAcross.last)
+            .arg(discDown.first)
+            .arg(discDown.last);
     }
 };
 
@@ -104,7 +111,7 @@ DiscReading readDisc(QWidget *video)
 {
     const QImage image = video->grab().toImage();
     return {image.size(), brighterThan(image, 64, Qt::Horizontal), brighterThan(image, 64, Qt::Vertical),
-            brighterThan(image, 192, Qt::Horizontal), brighterThan(image, 192, Qt::Vertical)};
+        brighterThan(image, 192, Qt::Horizontal), brighterThan(image, 192, Qt::Vertical)};
 }
 
 bool within(double measured, double expected)
@@ -243,8 +250,8 @@ void TestVideoSurface::pictureKeepsItsShape_data()
     QTest::addColumn<VideoSurfaceKind>("kind");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<bool>("stretch");
-    const QList<std::pair<const char *, VideoSurfaceKind>> kinds{{"software", VideoSurfaceKind::Software},
-                                                                 {"OpenGL", VideoSurfaceKind::OpenGL}};
+    const QList<std::pair<const char *, VideoSurfaceKind>> kinds{
+        {"software", VideoSurfaceKind::Software}, {"OpenGL", VideoSurfaceKind::OpenGL}};
     for (const auto &[name, kind] : kinds) {
         QTest::addRow("%s, 4:3 stretched", name) << kind << QSize(160, 120) << true;
         QTest::addRow("%s, portrait stretched", name) << kind << QSize(72, 128) << true;
@@ -282,16 +289,16 @@ void TestVideoSurface::pictureKeepsItsShape()
     QVERIFY(video);
     QCOMPARE(video->size(), QSize(640, 360));
     QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
-             qPrintable(readDisc(video).text()));
+        qPrintable(readDisc(video).text()));
 
     player.setFullScreen(true);
     QVERIFY(QTest::qWaitFor([&] { return video->size() == video->screen()->size(); }, 5000));
     QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
-             qPrintable(readDisc(video).text()));
+        qPrintable(readDisc(video).text()));
     player.setFullScreen(false);
     QVERIFY(QTest::qWaitFor([&] { return video->size() == QSize(640, 360); }, 5000));
     QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
-             qPrintable(readDisc(video).text()));
+        qPrintable(readDisc(video).text()));
 }
 
 void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack_data()

@@ -38,8 +38,8 @@ xcb_window_t rootWindow()
 
 xcb_atom_t atom(const char *name)
 {
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply
+        = xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
     free(reply);
     return a;
@@ -158,8 +158,7 @@ void TestWindowManager::initTestCase()
     m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QVERIFY(m_windowManager.waitForStarted());
     // It has taken the screen once it names itself on the root window.
-    QTRY_VERIFY_WITH_TIMEOUT(!listProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!listProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty(), 10000);
 }
 
 void TestWindowManager::cleanupTestCase()
@@ -230,10 +229,14 @@ void TestWindowManager::ownedWindowsAboveAndCentred_data()
 {
     QTest::addColumn<QString>("item"); // the menu item that opens the window
     QTest::addColumn<QString>("kind");
-    QTest::newRow("about window") << "关于Veko" << "AboutWindow";
-    QTest::newRow("message box") << "清空历史记录" << "QMessageBox";
-    QTest::newRow("file dialog") << "播放文件" << "QFileDialog";
-    QTest::newRow("network dialog") << "播放网址" << "NetworkMediaDialog";
+    QTest::newRow("about window") << "关于Veko"
+                                  << "AboutWindow";
+    QTest::newRow("message box") << "清空历史记录"
+                                 << "QMessageBox";
+    QTest::newRow("file dialog") << "播放文件"
+                                 << "QFileDialog";
+    QTest::newRow("network dialog") << "播放网址"
+                                    << "NetworkMediaDialog";
 }
 
 void TestWindowManager::ownedWindowsAboveAndCentred()
@@ -254,8 +257,7 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
     bool above = false;
     bool active = false;
     QPoint offset(1000, 1000);
-    ModalAnswer answer(
-        [&](QWidget *m) { return QString::fromLatin1(m->metaObject()->className()) == kind; },
+    ModalAnswer answer([&](QWidget *m) { return QString::fromLatin1(m->metaObject()->className()) == kind; },
         [&](QWidget *modal) {
             owner = modal->parentWidget();
             above = QTest::qWaitFor([&] { return stackedAbove(modal, w); }, 5000);
@@ -263,10 +265,14 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
             // Qt learns the frame and the final place from the window manager's
             // events a moment after the window is mapped.
             const auto centreOffset = [&] { return modal->frameGeometry().center() - w->frameGeometry().center(); };
-            QTest::qWaitFor([&] {
-                offset = centreOffset();
-                return modal->frameGeometry() != modal->geometry() && qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= titleBar + 2;
-            }, 3000);
+            // The offset is checked below, with its value in the message.
+            (void)QTest::qWaitFor(
+                [&] {
+                    offset = centreOffset();
+                    return modal->frameGeometry() != modal->geometry() && qAbs(offset.x()) <= 2
+                        && qAbs(offset.y()) <= titleBar + 2;
+                },
+                3000);
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->reject();
             else
@@ -281,7 +287,7 @@ void TestWindowManager::ownedWindowsAboveAndCentred()
     // across, and up or down by no more than a title bar (Qt reckons with a
     // frame that the window manager adds only later).
     QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= titleBar + 2,
-             qPrintable(QStringLiteral("centre off by %1, %2").arg(offset.x()).arg(offset.y())));
+        qPrintable(QStringLiteral("centre off by %1, %2").arg(offset.x()).arg(offset.y())));
     QVERIFY(!modalIsOpen());
 }
 

@@ -89,10 +89,11 @@ int main(int argc, char **argv)
                 };
                 std::printf("surface=%s renderer=\"%s\" size=%dx%d seconds=%.1f cpu=%.2f cpu%%=%.0f state=%d "
                             "dropped=%lld decoder-dropped=%lld\n",
-                            kind == VideoSurfaceKind::OpenGL ? "gl" : kind == VideoSurfaceKind::Software ? "sw" : "none",
-                            qPrintable(probeOpenGLRenderer()), player.width(), player.height(), wall, cpu,
-                            100.0 * cpu / wall, player.playState(), count("frame-drop-count"),
-                            count("decoder-frame-drop-count"));
+                    kind == VideoSurfaceKind::OpenGL         ? "gl"
+                        : kind == VideoSurfaceKind::Software ? "sw"
+                                                             : "none",
+                    qPrintable(probeOpenGLRenderer()), player.width(), player.height(), wall, cpu, 100.0 * cpu / wall,
+                    player.playState(), count("frame-drop-count"), count("decoder-frame-drop-count"));
                 std::fflush(stdout);
                 app.quit();
             });

@@ -33,9 +33,9 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     // Qt's own options are single-dash words ("-platform xcb"); the reader
     // runs before the window system takes them out, so it knows them too.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                             "qwindowicon", "qwindowtitle", "session", "display", "geometry", "title", "name",
-                             "visual", "style", "stylesheet"}) {
+    for (const char *name :
+        {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+            "session", "display", "geometry", "title", "name", "visual", "style", "stylesheet"}) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
@@ -49,8 +49,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("文件或地址"),
-                                 QStringLiteral("要播放的文件、file:// 地址或网络地址；第一项立即播放，全部加入播放列表。"),
-                                 QStringLiteral("[文件或地址...]"));
+        QStringLiteral("要播放的文件、file:// 地址或网络地址；第一项立即播放，全部加入播放列表。"),
+        QStringLiteral("[文件或地址...]"));
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -65,8 +65,8 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         return result;
     }
     if (parser.isSet(version)) {
-        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
-                            << QCoreApplication::applicationVersion() << '\n';
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+                            << '\n';
         result.ExitCode = 0;
         return result;
     }

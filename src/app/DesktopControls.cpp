@@ -31,13 +31,13 @@ MprisService::Identity playerIdentity()
         QStringLiteral("Veko播放器"),
         QString::fromLatin1(kApplicationId),
         {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtsp"),
-         QStringLiteral("rtmp"), QStringLiteral("mms"), QStringLiteral("dvd"), QStringLiteral("cdda")},
+            QStringLiteral("rtmp"), QStringLiteral("mms"), QStringLiteral("dvd"), QStringLiteral("cdda")},
         {QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/flac"),
-         QStringLiteral("audio/ogg"), QStringLiteral("audio/aac"), QStringLiteral("audio/mp4"),
-         QStringLiteral("audio/x-ms-wma"), QStringLiteral("video/mp4"), QStringLiteral("video/x-matroska"),
-         QStringLiteral("video/webm"), QStringLiteral("video/x-msvideo"), QStringLiteral("video/x-ms-wmv"),
-         QStringLiteral("video/quicktime"), QStringLiteral("video/mpeg"), QStringLiteral("video/x-flv"),
-         QStringLiteral("application/vnd.apple.mpegurl")},
+            QStringLiteral("audio/ogg"), QStringLiteral("audio/aac"), QStringLiteral("audio/mp4"),
+            QStringLiteral("audio/x-ms-wma"), QStringLiteral("video/mp4"), QStringLiteral("video/x-matroska"),
+            QStringLiteral("video/webm"), QStringLiteral("video/x-msvideo"), QStringLiteral("video/x-ms-wmv"),
+            QStringLiteral("video/quicktime"), QStringLiteral("video/mpeg"), QStringLiteral("video/x-flv"),
+            QStringLiteral("application/vnd.apple.mpegurl")},
     };
 }
 
@@ -77,9 +77,9 @@ double volumeOf(QSlider *slider)
 class DesktopControls : public QObject {
 public:
     explicit DesktopControls(MainWindow *window)
-        : QObject(window)
-        , m_mpris(new MprisService(playerIdentity(), this))
-        , m_inhibitor(new ScreenSaverInhibitor(QStringLiteral("Veko播放器"), QStringLiteral("正在播放视频"), this))
+        : QObject(window),
+          m_mpris(new MprisService(playerIdentity(), this)),
+          m_inhibitor(new ScreenSaverInhibitor(QStringLiteral("Veko播放器"), QStringLiteral("正在播放视频"), this))
     {
         MediaPlayer *player = window->播放器;
         connect(player, &MediaPlayer::StatusChange, this, &DesktopControls::follow);
@@ -89,12 +89,13 @@ public:
         // The window's clock runs while playing: whether the media has a
         // picture is known a moment after it starts.
         connect(window->实时时钟, &QTimer::timeout, this, &DesktopControls::follow);
-        connect(window->滑块条_音量, &QSlider::valueChanged, this,
-                [this] { if (Main) m_mpris->setVolume(volumeOf(Main->滑块条_音量)); });
-        m_mpris->setVolume(volumeOf(window->滑块条_音量));
-        m_mpris->setPositionSource([] {
-            return State.PlayerControls ? qint64(State.PlayerControls->currentPosition() * kMicroseconds) : 0;
+        connect(window->滑块条_音量, &QSlider::valueChanged, this, [this] {
+            if (Main)
+                m_mpris->setVolume(volumeOf(Main->滑块条_音量));
         });
+        m_mpris->setVolume(volumeOf(window->滑块条_音量));
+        m_mpris->setPositionSource(
+            [] { return State.PlayerControls ? qint64(State.PlayerControls->currentPosition() * kMicroseconds) : 0; });
         bindCommands();
         follow();
         window->进度滑块条->installEventFilter(this);
@@ -112,8 +113,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The window's own handler of the press seeks; tell the desktop after it.
-        if (event->type() == QEvent::MouseButtonPress
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             QTimer::singleShot(0, this, &DesktopControls::seeked);
         return QObject::eventFilter(watched, event);
     }
@@ -125,36 +125,54 @@ private:
         // routine opens a message box.
         const auto queued = Qt::QueuedConnection;
         MprisService *mpris = m_mpris;
-        connect(mpris, &MprisService::playRequested, this, [] { ClickPlay(); }, queued);
-        connect(mpris, &MprisService::pauseRequested, this, [] { ClickPause(); }, queued);
-        connect(mpris, &MprisService::stopRequested, this, [] { ClickStop(); }, queued);
-        connect(mpris, &MprisService::playPauseRequested, this, [] {
-            if (Main && isPlaying(Main->播放器->playState()))
-                ClickPause();
-            else
-                ClickPlay();
-        }, queued);
-        connect(mpris, &MprisService::seekRequested, this, [this](qint64 offsetUs) {
-            const double now = State.PlayerControls ? State.PlayerControls->currentPosition() : 0.0;
-            seekTo(now + double(offsetUs) / kMicroseconds + kSeekSlack);
-        }, queued);
-        connect(mpris, &MprisService::positionRequested, this,
-                [this](qint64 positionUs) { seekTo(double(positionUs) / kMicroseconds); }, queued);
-        connect(mpris, &MprisService::openUriRequested, this, [](const QString &uri) { OpenGivenItem(uri); }, queued);
-        connect(mpris, &MprisService::volumeRequested, this, [](double volume) {
-            if (!Main)
-                return;
-            QSlider *slider = Main->滑块条_音量;
-            slider->setValue(slider->minimum() + int(std::lround(volume * (slider->maximum() - slider->minimum()))));
-        }, queued);
-        connect(mpris, &MprisService::raiseRequested, this, [] {
-            if (!Main)
-                return;
-            if (Main->isMinimized())
-                Main->showNormal();
-            Main->raise();
-            Main->activateWindow();
-        }, queued);
+        connect(
+            mpris, &MprisService::playRequested, this, [] { ClickPlay(); }, queued);
+        connect(
+            mpris, &MprisService::pauseRequested, this, [] { ClickPause(); }, queued);
+        connect(
+            mpris, &MprisService::stopRequested, this, [] { ClickStop(); }, queued);
+        connect(
+            mpris, &MprisService::playPauseRequested, this,
+            [] {
+                if (Main && isPlaying(Main->播放器->playState()))
+                    ClickPause();
+                else
+                    ClickPlay();
+            },
+            queued);
+        connect(
+            mpris, &MprisService::seekRequested, this,
+            [this](qint64 offsetUs) {
+                const double now = State.PlayerControls ? State.PlayerControls->currentPosition() : 0.0;
+                seekTo(now + double(offsetUs) / kMicroseconds + kSeekSlack);
+            },
+            queued);
+        connect(
+            mpris, &MprisService::positionRequested, this,
+            [this](qint64 positionUs) { seekTo(double(positionUs) / kMicroseconds); }, queued);
+        connect(
+            mpris, &MprisService::openUriRequested, this, [](const QString &uri) { OpenGivenItem(uri); }, queued);
+        connect(
+            mpris, &MprisService::volumeRequested, this,
+            [](double volume) {
+                if (!Main)
+                    return;
+                QSlider *slider = Main->滑块条_音量;
+                slider->setValue(
+                    slider->minimum() + int(std::lround(volume * (slider->maximum() - slider->minimum()))));
+            },
+            queued);
+        connect(
+            mpris, &MprisService::raiseRequested, this,
+            [] {
+                if (!Main)
+                    return;
+                if (Main->isMinimized())
+                    Main->showNormal();
+                Main->raise();
+                Main->activateWindow();
+            },
+            queued);
     }
 
     // Seeks as a press on the position slider at that second would.

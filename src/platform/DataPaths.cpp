@@ -33,15 +33,15 @@ DataPaths DecideDataPaths(const QString &programFolder)
     if (!isInstalled && QFileInfo(folder).isWritable()) {
         paths.SettingsFile = folder + u'/' + kSettingsName;
     } else {
-        paths.SettingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
-            + name + u'/' + kSettingsName;
+        paths.SettingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + name
+            + u'/' + kSettingsName;
     }
     if (QFileInfo(beside).isDir()) {
         paths.SkinFolders = {beside};
     } else {
-        paths.SkinFolders = {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + name
-                                 + u'/' + kSkinName,
-                             installed};
+        paths.SkinFolders
+            = {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + name + u'/' + kSkinName,
+                installed};
         paths.SkinFolders.removeDuplicates();
     }
     return paths;

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
-DropTarget::DropTarget(QObject *parent) : QObject(parent) {}
+DropTarget::DropTarget(QObject *parent) : QObject(parent) { }
 
 void DropTarget::registerWindow(QWidget *window)
 {

@@ -71,10 +71,9 @@ struct Line {
     qsizetype next = 0;
 };
 
-class LineReader
-{
+class LineReader {
 public:
-    LineReader(const QByteArray &data, qsizetype start) : m_data(data), m_pos(start) {}
+    LineReader(const QByteArray &data, qsizetype start) : m_data(data), m_pos(start) { }
 
     bool next(Line &line)
     {
@@ -105,15 +104,13 @@ private:
 // converted on its own, so a broken sequence never spills into its neighbours,
 // and a U+FEFF at the start of a piece is a character like any other (only the
 // file's own byte order mark is skipped, before lines are read).
-class TextCodec
-{
+class TextCodec {
 public:
     explicit TextCodec(bool utf8)
         : m_utf8(utf8),
-          m_decoder(utf8 ? QStringDecoder(QStringConverter::Utf8, DecoderFlags)
-                        : QStringDecoder("GB18030", DecoderFlags))
-    {
-    }
+          m_decoder(
+              utf8 ? QStringDecoder(QStringConverter::Utf8, DecoderFlags) : QStringDecoder("GB18030", DecoderFlags))
+    { }
 
     QString decode(QByteArrayView bytes)
     {
@@ -140,8 +137,8 @@ public:
     }
 
 private:
-    static constexpr QStringDecoder::Flags DecoderFlags =
-        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+    static constexpr QStringDecoder::Flags DecoderFlags
+        = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
     bool m_utf8;
     QStringDecoder m_decoder;
@@ -150,8 +147,7 @@ private:
 
 // One section or key name to look for. Plain ASCII on both sides (the common
 // case) is compared without decoding.
-class NameMatcher
-{
+class NameMatcher {
 public:
     explicit NameMatcher(const QString &name) : m_name(name)
     {
@@ -207,8 +203,8 @@ qsizetype contentStart(const QByteArray &data)
 struct Location {
     bool sectionFound = false;
     bool keyFound = false;
-    Span value;               // the value, without surrounding blanks (keyFound)
-    qsizetype insertAt = 0;   // after the section's last entry (sectionFound, !keyFound)
+    Span value;             // the value, without surrounding blanks (keyFound)
+    qsizetype insertAt = 0; // after the section's last entry (sectionFound, !keyFound)
 };
 
 // Calls visit(line, text, eq) for each line of the first section of that name
@@ -246,8 +242,7 @@ bool visitSection(const QByteArray &data, const NameMatcher &section, TextCodec 
     return inSection;
 }
 
-Location locate(const QByteArray &data, const NameMatcher &section, const NameMatcher &key,
-                TextCodec &codec)
+Location locate(const QByteArray &data, const NameMatcher &section, const NameMatcher &key, TextCodec &codec)
 {
     Location at;
     at.sectionFound = visitSection(data, section, codec, [&](const Line &line, Span text, qsizetype eq) {
@@ -285,8 +280,7 @@ QByteArray terminatorFor(const QByteArray &data, const QByteArray &lineEnd)
 
 bool validKey(const QString &key)
 {
-    return !key.isEmpty() && !key.contains(u'=') && key[0] != u'[' && key[0] != u';'
-           && !hasLineBreak(key);
+    return !key.isEmpty() && !key.contains(u'=') && key[0] != u'[' && key[0] != u';' && !hasLineBreak(key);
 }
 
 std::optional<QByteArray> readWhole(const QString &file)
@@ -333,7 +327,7 @@ void removeLeftovers(const QString &file)
     cleaned.insert(target.absoluteFilePath());
     const QString fileName = target.fileName();
     QDirIterator it(target.absolutePath(), {fileName + TempInfix + QStringLiteral("*")},
-                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     while (it.hasNext()) {
         it.next();
         if (isLeftoverName(it.fileName(), fileName))
@@ -360,7 +354,9 @@ bool replaceAtomically(const QString &file, const QByteArray &data)
         ? QFile::permissions(file)
         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     temp.setPermissions(permissions);
-    if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    if (::rename(
+            QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0)
         return false;
     temp.setAutoRemove(false); // renamed: nothing is left to remove
     return true;
@@ -418,8 +414,8 @@ QStringList IniValuesFromBytes(const QByteArray &content, const QString &section
     return values;
 }
 
-std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
-                                              const QString &key, const QString &value)
+std::optional<QByteArray> IniContentWithValue(
+    const QByteArray &content, const QString &section, const QString &key, const QString &value)
 {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
@@ -451,8 +447,8 @@ std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const Q
             const QByteArray head = content.first(at.insertAt);
             result = head + terminatorFor(head, lineEnd) + entry + content.sliced(at.insertAt);
         } else {
-            result = content + terminatorFor(content, lineEnd) + '[' + fileCodec.encode(sectionName)
-                     + ']' + lineEnd + entry;
+            result = content + terminatorFor(content, lineEnd) + '[' + fileCodec.encode(sectionName) + ']' + lineEnd
+                + entry;
         }
     }
 
@@ -473,14 +469,12 @@ QStringList ReadIniValues(const QString &file, const QString &section, const QSt
     return IniValuesFromBytes(readWhole(file).value_or(QByteArray()), section, keys);
 }
 
-bool WriteIniValue(const QString &file, const QString &section, const QString &key,
-                   const QString &value)
+bool WriteIniValue(const QString &file, const QString &section, const QString &key, const QString &value)
 {
     return WriteIniValues(file, section, {{key, value}});
 }
 
-bool WriteIniValues(const QString &file, const QString &section,
-                    const QList<std::pair<QString, QString>> &entries)
+bool WriteIniValues(const QString &file, const QString &section, const QList<std::pair<QString, QString>> &entries)
 {
     QByteArray old;
     if (QFileInfo::exists(file)) {

@@ -48,8 +48,7 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 // Unfinished writes of a process that was killed leave a file named like
 // "Config.ini.veko-Ab3dEf" beside the file; the first write of a process
 // removes such leftovers.
-bool WriteIniValue(const QString &file, const QString &section, const QString &key,
-                   const QString &value);
+bool WriteIniValue(const QString &file, const QString &section, const QString &key, const QString &value);
 
 // Several keys of one section from one reading of the file, in the order
 // given; each reads as ReadIniValue would.
@@ -58,13 +57,12 @@ QStringList ReadIniValues(const QString &file, const QString &section, const QSt
 // Several values of one section in one atomic rewrite, applied in order:
 // the file holds all of them afterwards, or (false) none of them, when any
 // one would be refused by WriteIniValue or the file could not be written.
-bool WriteIniValues(const QString &file, const QString &section,
-                    const QList<std::pair<QString, QString>> &entries);
+bool WriteIniValues(const QString &file, const QString &section, const QList<std::pair<QString, QString>> &entries);
 
 // The same operations on file contents in memory, for tools and tests.
 // IniValueFromBytes reads as ReadIniValue does; IniContentWithValue gives the
 // content a write would store, or nothing when the write is refused.
 QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key);
 QStringList IniValuesFromBytes(const QByteArray &content, const QString &section, const QStringList &keys);
-std::optional<QByteArray> IniContentWithValue(const QByteArray &content, const QString &section,
-                                              const QString &key, const QString &value);
+std::optional<QByteArray> IniContentWithValue(
+    const QByteArray &content, const QString &section, const QString &key, const QString &value);

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 
-OpenFileDialog::OpenFileDialog(QObject *parent) : QObject(parent) {}
+OpenFileDialog::OpenFileDialog(QObject *parent) : QObject(parent) { }
 
 QString OpenFileDialog::qtFilter(const QString &filter)
 {

@@ -4,8 +4,7 @@
 #include <QFontMetrics>
 #include <QToolButton>
 
-RollupPanel::RollupPanel(const QString &title0, const QString &title1, QWidget *parent)
-    : QWidget(parent)
+RollupPanel::RollupPanel(const QString &title0, const QString &title1, QWidget *parent) : QWidget(parent)
 {
     const QString titles[2] = {title0, title1};
     for (int i = 0; i < 2; ++i) {

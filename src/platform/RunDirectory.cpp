@@ -15,7 +15,7 @@ QString &programOverride()
     static QString folder;
     return folder;
 }
-}
+} // namespace
 
 QString RunDirectory()
 {

@@ -27,13 +27,13 @@ void ShowNetworkMediaDialog()
     if (!Main)
         return;
     SetAlwaysOnTop(Main, false);
-    QPointer<NetworkMediaDialog> dialog = new NetworkMediaDialog(
-        Main, {
-                  {NetworkMediaDialog::Event::AddressChanged, NetworkAddressChanged},
-                  {NetworkMediaDialog::Event::OkClicked, ConfirmNetworkAddress},
-                  {NetworkMediaDialog::Event::BrowseClicked, BrowseForNetworkMedia},
-                  {NetworkMediaDialog::Event::CancelClicked, CancelNetworkDialog},
-              });
+    QPointer<NetworkMediaDialog> dialog = new NetworkMediaDialog(Main,
+        {
+            {NetworkMediaDialog::Event::AddressChanged, NetworkAddressChanged},
+            {NetworkMediaDialog::Event::OkClicked, ConfirmNetworkAddress},
+            {NetworkMediaDialog::Event::BrowseClicked, BrowseForNetworkMedia},
+            {NetworkMediaDialog::Event::CancelClicked, CancelNetworkDialog},
+        });
     dialog->exec();
     delete dialog.data();
     // Back to the state the check mark of "总在最前" shows.

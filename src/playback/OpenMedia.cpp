@@ -29,7 +29,7 @@ bool isNetworkAddress(const QString &address)
 void showMissingFileMessage()
 {
     ShowMessageBox(Main, QMessageBox::Information, QStringLiteral("Veko播放器："),
-                   QStringLiteral("对不起，您要播放的媒体文件不存在！请重新打开或指定地址！"));
+        QStringLiteral("对不起，您要播放的媒体文件不存在！请重新打开或指定地址！"));
 }
 
 void openFromDialog(const QString &historyTag)

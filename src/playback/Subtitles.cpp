@@ -9,7 +9,7 @@
 bool IsSubtitleFile(const QString &path)
 {
     static const QStringList kSuffixes{QStringLiteral("srt"), QStringLiteral("ass"), QStringLiteral("ssa"),
-                                       QStringLiteral("vtt"), QStringLiteral("sub")};
+        QStringLiteral("vtt"), QStringLiteral("sub")};
     return kSuffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 

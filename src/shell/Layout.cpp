@@ -25,17 +25,41 @@ int trunc(double v)
     return int(v);
 }
 
-void setLeft(QWidget *w, double v) { w->move(trunc(v), w->y()); }
-void setTop(QWidget *w, double v) { w->move(w->x(), trunc(v)); }
-void setWidth(QWidget *w, double v) { w->resize(trunc(v), w->height()); }
-void setHeight(QWidget *w, double v) { w->resize(w->width(), trunc(v)); }
+void setLeft(QWidget *w, double v)
+{
+    w->move(trunc(v), w->y());
+}
+void setTop(QWidget *w, double v)
+{
+    w->move(w->x(), trunc(v));
+}
+void setWidth(QWidget *w, double v)
+{
+    w->resize(trunc(v), w->height());
+}
+void setHeight(QWidget *w, double v)
+{
+    w->resize(w->width(), trunc(v));
+}
 
 // Units keep the geometry the layout gave them, even a zero or negative size
 // (Qt shows such a unit as empty).
-double left(const QWidget *w) { return w->x(); }
-double top(const QWidget *w) { return w->y(); }
-double width(const QWidget *w) { return w->width(); }
-double height(const QWidget *w) { return w->height(); }
+double left(const QWidget *w)
+{
+    return w->x();
+}
+double top(const QWidget *w)
+{
+    return w->y();
+}
+double width(const QWidget *w)
+{
+    return w->width();
+}
+double height(const QWidget *w)
+{
+    return w->height();
+}
 
 void layoutContentViews(MainWindow *m, double T)
 {
@@ -92,8 +116,8 @@ QSize MinimumClientSize(MainWindow *m)
     double buttonsRight = 0;
     for (const QWidget *b : {m->按钮_打开, m->按钮_播放, m->按钮_暂停, m->按钮_停止})
         buttonsRight = std::max(buttonsRight, left(b) + width(b));
-    const double audioWidth = 3 + width(m->滑块条_音量) + width(m->标签_音量文字) + width(m->滑块条_声道)
-        + width(m->标签_声道文字);
+    const double audioWidth
+        = 3 + width(m->滑块条_音量) + width(m->标签_音量文字) + width(m->滑块条_声道) + width(m->标签_声道文字);
     // The group's width is left(P) + width(P) + 3, and with the panel shown
     // width(P) = W − R − left(P) − width(splitter).
     const double W = buttonsRight + audioWidth - 3 + R + width(splitter);

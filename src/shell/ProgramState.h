@@ -11,8 +11,7 @@
 
 // A player sub-object reference cell: storing a new reference releases the
 // one held; resetting an empty cell does nothing.
-template <typename T>
-using PlayerRef = std::shared_ptr<T>;
+template <typename T> using PlayerRef = std::shared_ptr<T>;
 
 struct ProgramState {
     QString SettingsPath;

@@ -13,5 +13,5 @@ void OpenUpdatePage()
     // for a page that never comes.
     if (!QDesktopServices::openUrl(QUrl(address)))
         ShowMessageBox(Main, QMessageBox::Information, QStringLiteral("Veko播放器："),
-                       QStringLiteral("对不起，无法打开浏览器！请手动访问：") + address);
+            QStringLiteral("对不起，无法打开浏览器！请手动访问：") + address);
 }

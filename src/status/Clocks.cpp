@@ -39,12 +39,30 @@ qint32 wholeSecondsBelow(double seconds)
 
 } // namespace
 
-void StartRealTimeClock() { setInterval(&MainWindow::实时时钟, RealTimeInterval); }
-void StopRealTimeClock() { setInterval(&MainWindow::实时时钟, 0); }
-void StartBufferingClock() { setInterval(&MainWindow::缓冲时钟, BufferingInterval); }
-void StopBufferingClock() { setInterval(&MainWindow::缓冲时钟, 0); }
-void StartPlayClock() { setInterval(&MainWindow::播放时钟, PlayInterval); }
-void StopPlayClock() { setInterval(&MainWindow::播放时钟, 0); }
+void StartRealTimeClock()
+{
+    setInterval(&MainWindow::实时时钟, RealTimeInterval);
+}
+void StopRealTimeClock()
+{
+    setInterval(&MainWindow::实时时钟, 0);
+}
+void StartBufferingClock()
+{
+    setInterval(&MainWindow::缓冲时钟, BufferingInterval);
+}
+void StopBufferingClock()
+{
+    setInterval(&MainWindow::缓冲时钟, 0);
+}
+void StartPlayClock()
+{
+    setInterval(&MainWindow::播放时钟, PlayInterval);
+}
+void StopPlayClock()
+{
+    setInterval(&MainWindow::播放时钟, 0);
+}
 
 void ShowPlayPosition()
 {

@@ -24,8 +24,8 @@ qint32 DurationTextToSeconds(const QString &text)
 
 void ReadMediaInfo()
 {
-    const QString duration =
-        State.CurrentMedia ? State.CurrentMedia->getItemInfo(QStringLiteral("Duration")) : QString();
+    const QString duration
+        = State.CurrentMedia ? State.CurrentMedia->getItemInfo(QStringLiteral("Duration")) : QString();
     State.DurationSeconds = DurationTextToSeconds(duration);
     if (Main)
         Main->进度滑块条->setMaximum(State.DurationSeconds);

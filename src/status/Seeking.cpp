@@ -37,7 +37,7 @@ std::optional<int> SeekTarget(int x, int width, int maximum)
     const int target = truncatedToInt(double(maximum) * double(x) / double(divisor));
     if (x < half)
         return target > std::numeric_limits<int>::min() + kLeftStepBack ? target - kLeftStepBack
-                                                                         : std::numeric_limits<int>::min();
+                                                                        : std::numeric_limits<int>::min();
     return target;
 }
 

@@ -60,8 +60,7 @@ const char kOpenFailed[] = "无法打开媒体文件";
 quint64 arrivals = 0;
 quint64 shownArrival = 0;
 
-template <size_t N>
-QString lookUp(const StateRow (&table)[N], int value)
+template <size_t N> QString lookUp(const StateRow (&table)[N], int value)
 {
     for (const StateRow &row : table)
         if (row.value == value)

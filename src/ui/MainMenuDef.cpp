@@ -31,7 +31,11 @@ struct MenuDef {
 
 #define NO_ROUTINE std::nullopt
 #define ROUTINE(r) &RoutineTable::r
-#define ROUTINE_ARG(r, n) Numbered{&RoutineTable::r, n}
+#define ROUTINE_ARG(r, n)                                                                                              \
+    Numbered                                                                                                           \
+    {                                                                                                                  \
+        &RoutineTable::r, n                                                                                            \
+    }
 
 const MenuDef kMenu[] = {
     {Menu, "播放菜单", "播  放(&P)", None, nullptr, NO_ROUTINE},

@@ -24,11 +24,10 @@ namespace {
 enum class Kind { DropTarget, ListView, TreeView, Rollup, Timer, Button, Label, Slider, GroupBox, FileDialog, Player };
 
 // The member of MainWindow that a unit fills.
-template <class T>
-using Member = T *MainWindow::*;
-using UnitMember = std::variant<Member<DropTarget>, Member<QTreeWidget>, Member<RollupPanel>, Member<QTimer>,
-                                Member<QPushButton>, Member<QLabel>, Member<QSlider>, Member<QGroupBox>,
-                                Member<OpenFileDialog>, Member<MediaPlayer>>;
+template <class T> using Member = T *MainWindow::*;
+using UnitMember
+    = std::variant<Member<DropTarget>, Member<QTreeWidget>, Member<RollupPanel>, Member<QTimer>, Member<QPushButton>,
+        Member<QLabel>, Member<QSlider>, Member<QGroupBox>, Member<OpenFileDialog>, Member<MediaPlayer>>;
 
 struct UnitDef {
     const char *name;
@@ -100,8 +99,7 @@ using Plain = RoutineTable::Plain RoutineTable::*;
 
 // Units whose one event runs a routine without arguments: buttons clicked,
 // sliders moved, timers elapsed.
-template <class T>
-struct Binding {
+template <class T> struct Binding {
     Member<T> unit;
     Plain routine;
 };
@@ -254,8 +252,9 @@ void MainWindow::createUnits()
             unit = new MediaPlayer(parent);
             break;
         }
-        std::visit([&](auto member) { this->*member = static_cast<std::remove_reference_t<decltype(this->*member)>>(unit); },
-                   def.member);
+        std::visit(
+            [&](auto member) { this->*member = static_cast<std::remove_reference_t<decltype(this->*member)>>(unit); },
+            def.member);
         unit->setObjectName(name);
         made.insert(name, unit);
         if (auto *widget = qobject_cast<QWidget *>(unit)) {
@@ -285,9 +284,9 @@ void MainWindow::createUnits()
         palette.setColor(QPalette::Base, Qt::white);
         view->setPalette(palette);
     }
-    for (QWidget *w : {static_cast<QWidget *>(标签_状态), static_cast<QWidget *>(标签_时间),
-                       static_cast<QWidget *>(标签_声道文字), static_cast<QWidget *>(标签_音量文字),
-                       static_cast<QWidget *>(分组框)})
+    for (QWidget *w :
+        {static_cast<QWidget *>(标签_状态), static_cast<QWidget *>(标签_时间), static_cast<QWidget *>(标签_声道文字),
+            static_cast<QWidget *>(标签_音量文字), static_cast<QWidget *>(分组框)})
         w->setFocusPolicy(Qt::NoFocus);
     // The list and the tree view lie above the roll-up panel.
     超级列表框1->raise();
@@ -308,10 +307,10 @@ void MainWindow::bindEvents()
     connect(播放器, &MediaPlayer::OpenStateChange, this, [this](int s) { run(&RoutineTable::ReportOpenState, s); });
     connect(播放器, &MediaPlayer::StatusChange, this, [this] { run(&RoutineTable::ReportPlayState); });
     connect(播放器, &MediaPlayer::DoubleClick, this,
-            [this](int x, int y, int keys) { run(&RoutineTable::FullScreenOnDoubleClick, x, y, keys); });
+        [this](int x, int y, int keys) { run(&RoutineTable::FullScreenOnDoubleClick, x, y, keys); });
     connect(卷帘菜单, &RollupPanel::groupChanged, this, [this](int g) { run(&RoutineTable::RollupGroupChanged, g); });
     connect(拖放对象, &DropTarget::filesDropped, this,
-            [this](const QString &paths) { run(&RoutineTable::AddDroppedFiles, paths); });
+        [this](const QString &paths) { run(&RoutineTable::AddDroppedFiles, paths); });
     // Size changes, presses on the position slider, double-clicks in the list.
     centralWidget()->installEventFilter(this);
     进度滑块条->installEventFilter(this);

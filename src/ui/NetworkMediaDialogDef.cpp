@@ -98,9 +98,12 @@ void NetworkMediaDialog::createUnits()
         switch (def.kind) {
         case Kind::Button: {
             auto *button = new QPushButton(caption, this);
-            if (name == QStringLiteral("按钮_浏览")) 按钮_浏览 = button;
-            else if (name == QStringLiteral("按钮_取消")) 按钮_取消 = button;
-            else 按钮_确定 = button;
+            if (name == QStringLiteral("按钮_浏览"))
+                按钮_浏览 = button;
+            else if (name == QStringLiteral("按钮_取消"))
+                按钮_取消 = button;
+            else
+                按钮_确定 = button;
             unit = button;
             break;
         }
@@ -119,9 +122,12 @@ void NetworkMediaDialog::createUnits()
                 label->setTextFormat(Qt::PlainText);
                 label->setText(caption);
             }
-            if (name == QStringLiteral("标签3")) 标签3 = label;
-            else if (name == QStringLiteral("标签2")) 标签2 = label;
-            else 标签1 = label;
+            if (name == QStringLiteral("标签3"))
+                标签3 = label;
+            else if (name == QStringLiteral("标签2"))
+                标签2 = label;
+            else
+                标签1 = label;
             unit = label;
             break;
         }

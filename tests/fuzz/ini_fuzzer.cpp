@@ -95,8 +95,8 @@ QByteArray trimBlanks(const QByteArray &s)
     return s.sliced(b, e - b);
 }
 
-constexpr QStringDecoder::Flags DecoderFlags =
-    QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+constexpr QStringDecoder::Flags DecoderFlags
+    = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
 // As the module reads a name or value: on its own, a leading U+FEFF kept, and
 // a sequence cut short at the end turned into a replacement character.
@@ -167,8 +167,8 @@ bool acceptableByRules(const QString &section, const QString &key, const QString
 {
     const QString s = trimBlanks(section), k = trimBlanks(key);
     auto breaks = [](const QString &t) { return t.contains(u'\n') || t.contains(u'\r'); };
-    return !breaks(s) && !breaks(k) && !breaks(value) && !k.isEmpty() && !k.contains(u'=')
-           && k[0] != u'[' && k[0] != u';';
+    return !breaks(s) && !breaks(k) && !breaks(value) && !k.isEmpty() && !k.contains(u'=') && k[0] != u'['
+        && k[0] != u';';
 }
 
 void checkLocality(const QByteArray &old, const QByteArray &now)
@@ -195,9 +195,9 @@ void checkLocality(const QByteArray &old, const QByteArray &now)
         while (first < prefix && isBlank(old[first]))
             ++first;
         check(first < prefix && old[first] != '[' && old[first] != ';',
-              "a write changed bytes of a line that is not an entry");
+            "a write changed bytes of a line that is not an entry");
         check(old.sliced(lineStart, prefix - lineStart).contains('='),
-              "a write changed bytes before the '=' of an entry");
+            "a write changed bytes before the '=' of an entry");
     }
 }
 
@@ -216,11 +216,11 @@ void checkOtherEntries(const QByteArray &old, const QByteArray &now, const QStri
         if (name.compare(target, Qt::CaseInsensitive) == 0)
             continue;
         check(IniValueFromBytes(now, section, name) == IniValueFromBytes(old, section, name),
-              "a write changed another entry");
+            "a write changed another entry");
         check(IniValuesFromBytes(now, section, {name, key, name})
-                  == QStringList({IniValueFromBytes(now, section, name), IniValueFromBytes(now, section, key),
-                                  IniValueFromBytes(now, section, name)}),
-              "several values read at once differ from each read alone");
+                == QStringList({IniValueFromBytes(now, section, name), IniValueFromBytes(now, section, key),
+                    IniValueFromBytes(now, section, name)}),
+            "several values read at once differ from each read alone");
     }
 }
 
@@ -268,8 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         keyNames.append(entry.second);
     const QByteArray rawSection(sectionBytes.data(), qsizetype(sectionBytes.size()));
     const QByteArray rawKey(keyBytes.data(), qsizetype(keyBytes.size()));
-    const QString section = (flags & SectionFromFile) ? pickName(oldScan.sections, rawSection, oldUtf8)
-                                                      : decodeAs(rawSection, !gbNames);
+    const QString section
+        = (flags & SectionFromFile) ? pickName(oldScan.sections, rawSection, oldUtf8) : decodeAs(rawSection, !gbNames);
     const QString key = (flags & KeyFromFile) ? pickName(keyNames, rawKey, oldUtf8) : decodeAs(rawKey, !gbNames);
     const QString value = decodeAs(QByteArray(valueBytes.data(), qsizetype(valueBytes.size())), !gbNames);
 
@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool byRules = acceptableByRules(section, key, value);
 
     check(accepted == IniContentWithValue(old, section, key, value).has_value(),
-          "the file write and the content write disagree");
+        "the file write and the content write disagree");
     if (!accepted) {
         check(!byRules || !oldUtf8, "a sound write into a UTF-8 file was refused");
         check(exists == !noFile, "a refused write created or removed the file");

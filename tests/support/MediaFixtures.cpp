@@ -37,8 +37,8 @@ QByteArray wavHeader(const WavSpec &spec)
     QByteArray h;
     h += "RIFF" + le32(36 + dataSize) + "WAVE";
     h += "fmt " + le32(16) + le16(1) + le16(quint16(spec.channels)) + le32(quint32(spec.sampleRate))
-         + le32(quint32(spec.sampleRate * bytesPerFrame)) + le16(quint16(bytesPerFrame))
-         + le16(quint16(spec.bitsPerSample));
+        + le32(quint32(spec.sampleRate * bytesPerFrame)) + le16(quint16(bytesPerFrame))
+        + le16(quint16(spec.bitsPerSample));
     h += "data" + le32(dataSize);
     return h;
 }
@@ -62,8 +62,8 @@ QByteArray wavSamples(const WavSpec &spec, qint64 first, qint64 count)
     return out;
 }
 
-bool writeInPieces(const QString &path, const QByteArray &head, qint64 pieces,
-                   const std::function<QByteArray(qint64)> &piece)
+bool writeInPieces(
+    const QString &path, const QByteArray &head, qint64 pieces, const std::function<QByteArray(qint64)> &piece)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -90,7 +90,10 @@ void toYuv(const QColor &c, quint8 &y, quint8 &u, quint8 &v)
 QByteArray y4mHeader(const Y4mSpec &spec)
 {
     return QStringLiteral("YUV4MPEG2 W%1 H%2 F%3:1 Ip A1:1 C420mpeg2\n")
-        .arg(spec.width).arg(spec.height).arg(spec.fps).toLatin1();
+        .arg(spec.width)
+        .arg(spec.height)
+        .arg(spec.fps)
+        .toLatin1();
 }
 
 QByteArray y4mFrame(const Y4mSpec &spec)
@@ -143,9 +146,8 @@ bool writeWav(const QString &path, const WavSpec &spec)
 {
     const qint64 total = frameCount(spec);
     const qint64 chunk = 1 << 16;
-    return writeInPieces(path, wavHeader(spec), (total + chunk - 1) / chunk, [&](qint64 i) {
-        return wavSamples(spec, i * chunk, std::min(chunk, total - i * chunk));
-    });
+    return writeInPieces(path, wavHeader(spec), (total + chunk - 1) / chunk,
+        [&](qint64 i) { return wavSamples(spec, i * chunk, std::min(chunk, total - i * chunk)); });
 }
 
 QByteArray y4m(const Y4mSpec &spec)
@@ -166,8 +168,7 @@ bool writeY4m(const QString &path, const Y4mSpec &spec)
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-        && file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 bool removeContentsByBytes(const QString &dir)

@@ -13,8 +13,8 @@ namespace MediaFixtures {
 
 struct WavSpec {
     int sampleRate = 8000;
-    int channels = 1;         // 1 or 2
-    int bitsPerSample = 16;   // 8 (unsigned) or 16 (signed)
+    int channels = 1;       // 1 or 2
+    int bitsPerSample = 16; // 8 (unsigned) or 16 (signed)
     double seconds = 1.0;
     double frequency = 440.0; // sine tone; 0 gives silence
     double amplitude = 0.5;   // 0..1 of full scale

@@ -24,8 +24,7 @@ public:
     bool answered() const { return m_answered; }
 
     // Matches a modal of class T (by qobject_cast), optionally by objectName.
-    template <typename T>
-    static Match ofType(const QString &objectName = QString())
+    template <typename T> static Match ofType(const QString &objectName = QString())
     {
         return [objectName](QWidget *w) {
             return qobject_cast<T *>(w) && (objectName.isEmpty() || w->objectName() == objectName);

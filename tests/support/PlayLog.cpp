@@ -2,7 +2,7 @@
 
 #include "platform/player/MediaPlayer.h"
 
-PlayLog::PlayLog(MainWindow *w) : m_recorder(new StatusRecorder(w)) {}
+PlayLog::PlayLog(MainWindow *w) : m_recorder(new StatusRecorder(w)) { }
 
 PlayLog::PlayLog(MediaPlayer *player)
 {

@@ -9,8 +9,7 @@ PrivateBus::PrivateBus()
         return;
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
     m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                           QStringLiteral("--print-address=1"),
-                           QStringLiteral("--address=unix:dir=") + m_dir.path()});
+        QStringLiteral("--print-address=1"), QStringLiteral("--address=unix:dir=") + m_dir.path()});
     m_daemon.start();
     if (!m_daemon.waitForStarted(5000))
         return;
@@ -41,35 +40,35 @@ QDBusConnection PrivateBus::client(const QString &connectionName) const
 }
 
 QDBusMessage callAndWait(QDBusConnection &connection, const QString &service, const QString &path,
-                         const QString &interface, const QString &method, const QVariantList &args)
+    const QString &interface, const QString &method, const QVariantList &args)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(args);
     return connection.call(call, QDBus::BlockWithGui, 10000);
 }
 
-QVariant busProperty(QDBusConnection &connection, const QString &service, const QString &path,
-                     const QString &interface, const QString &name)
+QVariant busProperty(QDBusConnection &connection, const QString &service, const QString &path, const QString &interface,
+    const QString &name)
 {
     const QDBusMessage reply = callAndWait(connection, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                           QStringLiteral("Get"), {interface, name});
+        QStringLiteral("Get"), {interface, name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return QVariant();
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
 }
 
 QDBusMessage setBusProperty(QDBusConnection &connection, const QString &service, const QString &path,
-                         const QString &interface, const QString &name, const QVariant &value)
+    const QString &interface, const QString &name, const QVariant &value)
 {
     return callAndWait(connection, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                       QStringLiteral("Set"), {interface, name, QVariant::fromValue(QDBusVariant(value))});
+        QStringLiteral("Set"), {interface, name, QVariant::fromValue(QDBusVariant(value))});
 }
 
-QVariantMap allBusProperties(QDBusConnection &connection, const QString &service, const QString &path,
-                             const QString &interface)
+QVariantMap allBusProperties(
+    QDBusConnection &connection, const QString &service, const QString &path, const QString &interface)
 {
     const QDBusMessage reply = callAndWait(connection, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                           QStringLiteral("GetAll"), {interface});
+        QStringLiteral("GetAll"), {interface});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     QVariantMap map;

@@ -33,11 +33,11 @@ private:
 // Calls a method and waits for the answer while the event loop runs (the
 // service may live in this very thread).
 QDBusMessage callAndWait(QDBusConnection &connection, const QString &service, const QString &path,
-                         const QString &interface, const QString &method, const QVariantList &args = {});
+    const QString &interface, const QString &method, const QVariantList &args = {});
 // org.freedesktop.DBus.Properties.Get / Set / GetAll, the same way.
-QVariant busProperty(QDBusConnection &connection, const QString &service, const QString &path,
-                     const QString &interface, const QString &name);
+QVariant busProperty(QDBusConnection &connection, const QString &service, const QString &path, const QString &interface,
+    const QString &name);
 QDBusMessage setBusProperty(QDBusConnection &connection, const QString &service, const QString &path,
-                         const QString &interface, const QString &name, const QVariant &value);
-QVariantMap allBusProperties(QDBusConnection &connection, const QString &service, const QString &path,
-                             const QString &interface);
+    const QString &interface, const QString &name, const QVariant &value);
+QVariantMap allBusProperties(
+    QDBusConnection &connection, const QString &service, const QString &path, const QString &interface);

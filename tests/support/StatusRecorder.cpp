@@ -21,13 +21,11 @@ StatusRecorder::StatusRecorder(MainWindow *window) : QObject(window), m_window(w
     QObject::disconnect(player, &MediaPlayer::StatusChange, window, nullptr);
 
     connect(player, &MediaPlayer::OpenStateChange, this, [this](int s) { enter(s); });
-    connect(player, &MediaPlayer::OpenStateChange, window,
-            [](int s) { MainWindowRoutines().ReportOpenState(s); });
+    connect(player, &MediaPlayer::OpenStateChange, window, [](int s) { MainWindowRoutines().ReportOpenState(s); });
     connect(player, &MediaPlayer::OpenStateChange, this, [this] { leave(StatusRecord::OpenState); });
 
     connect(player, &MediaPlayer::StatusChange, this, [this] { enter(m_window->播放器->playState()); });
-    connect(player, &MediaPlayer::StatusChange, window,
-            [] { MainWindowRoutines().ReportPlayState(); });
+    connect(player, &MediaPlayer::StatusChange, window, [] { MainWindowRoutines().ReportPlayState(); });
     connect(player, &MediaPlayer::StatusChange, this, [this] { leave(StatusRecord::PlayState); });
 
     connect(window->实时时钟, &QTimer::timeout, this, [this] { record(StatusRecord::RealTimeTick, 0, false); });
@@ -52,8 +50,8 @@ void StatusRecorder::record(StatusRecord::Source source, int state, bool interle
 {
     MainWindow *w = m_window;
     m_records.append({source, state, interleaved, w->标签_状态->text(), w->标签_时间->text(),
-                      TimerInterval(w->实时时钟), TimerInterval(w->缓冲时钟), TimerInterval(w->播放时钟),
-                      w->进度滑块条->maximum(), w->进度滑块条->value(), w->进度滑块条->isEnabled()});
+        TimerInterval(w->实时时钟), TimerInterval(w->缓冲时钟), TimerInterval(w->播放时钟), w->进度滑块条->maximum(),
+        w->进度滑块条->value(), w->进度滑块条->isEnabled()});
     ++m_handled;
 }
 

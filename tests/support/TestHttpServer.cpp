@@ -13,12 +13,18 @@ constexpr int kPumpMs = 50;
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 } // namespace
@@ -64,8 +70,8 @@ void TestHttpServer::serve(const QString &path, const QByteArray &body, const QB
     m_routes.insert(normalise(path), r);
 }
 
-void TestHttpServer::serveThrottled(const QString &path, const QByteArray &body, qint64 bytesPerSecond,
-                                    const QByteArray &contentType)
+void TestHttpServer::serveThrottled(
+    const QString &path, const QByteArray &body, qint64 bytesPerSecond, const QByteArray &contentType)
 {
     Route r;
     r.mode = Mode::Throttled;
@@ -75,8 +81,8 @@ void TestHttpServer::serveThrottled(const QString &path, const QByteArray &body,
     m_routes.insert(normalise(path), r);
 }
 
-void TestHttpServer::serveCut(const QString &path, const QByteArray &body, qint64 cutAfter,
-                              const QByteArray &contentType)
+void TestHttpServer::serveCut(
+    const QString &path, const QByteArray &body, qint64 cutAfter, const QByteArray &contentType)
 {
     Route r;
     r.mode = Mode::Cut;
@@ -189,8 +195,7 @@ void TestHttpServer::onReadable(QTcpSocket *socket)
     respond(socket, requestLine.value(0), path, range);
 }
 
-void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const QString &path,
-                             const QByteArray &range)
+void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const QString &path, const QByteArray &range)
 {
     m_requests[path] += 1;
     const auto it = m_routes.constFind(path);
@@ -221,10 +226,15 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const
     }
 
     if (route.mode == Mode::Status) {
-        header = "HTTP/1.1 " + QByteArray::number(route.status) + " " + reason(route.status) + "\r\n"
-                 "Content-Type: " + route.contentType + "\r\n"
-                 "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n"
-                 "Connection: close\r\n\r\n";
+        header = "HTTP/1.1 " + QByteArray::number(route.status) + " " + reason(route.status)
+            + "\r\n"
+              "Content-Type: "
+            + route.contentType
+            + "\r\n"
+              "Content-Length: "
+            + QByteArray::number(route.body.size())
+            + "\r\n"
+              "Connection: close\r\n\r\n";
         transfer.data = method == "HEAD" ? QByteArray() : route.body;
     } else if (route.mode == Mode::Stalled) {
         header = "HTTP/1.1 200 OK\r\nContent-Type: " + route.contentType + "\r\nConnection: close\r\n\r\n";
@@ -248,16 +258,21 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const
         }
         if (partial && first >= size) {
             header = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(size)
-                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         } else {
             const qint64 length = std::max<qint64>(0, last - first + 1);
-            header = QByteArray("HTTP/1.1 ") + (partial ? "206 Partial Content" : "200 OK") + "\r\n"
-                     "Content-Type: " + route.contentType + "\r\n"
-                     "Content-Length: " + QByteArray::number(length) + "\r\n"
-                     "Accept-Ranges: bytes\r\n";
+            header = QByteArray("HTTP/1.1 ") + (partial ? "206 Partial Content" : "200 OK")
+                + "\r\n"
+                  "Content-Type: "
+                + route.contentType
+                + "\r\n"
+                  "Content-Length: "
+                + QByteArray::number(length)
+                + "\r\n"
+                  "Accept-Ranges: bytes\r\n";
             if (partial)
                 header += "Content-Range: bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/"
-                          + QByteArray::number(size) + "\r\n";
+                    + QByteArray::number(size) + "\r\n";
             header += "Connection: close\r\n\r\n";
             qint64 end = first + length; // one past the last byte sent
             if (route.mode == Mode::Cut)
@@ -308,8 +323,8 @@ void TestHttpServer::pump()
         }
         ++i;
     }
-    const bool throttling = std::any_of(m_transfers.cbegin(), m_transfers.cend(),
-                                        [](const Transfer &t) { return t.rate > 0; });
+    const bool throttling
+        = std::any_of(m_transfers.cbegin(), m_transfers.cend(), [](const Transfer &t) { return t.rate > 0; });
     if (!throttling)
         m_pump->stop();
 }

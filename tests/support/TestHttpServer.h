@@ -42,12 +42,11 @@ public:
     // "http://127.0.0.1:<port>/<path>" (path without leading slash works too).
     QString url(const QString &path) const;
 
-    void serve(const QString &path, const QByteArray &body,
-               const QByteArray &contentType = "application/octet-stream");
+    void serve(const QString &path, const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
     void serveThrottled(const QString &path, const QByteArray &body, qint64 bytesPerSecond,
-                        const QByteArray &contentType = "application/octet-stream");
+        const QByteArray &contentType = "application/octet-stream");
     void serveCut(const QString &path, const QByteArray &body, qint64 cutAfter,
-                  const QByteArray &contentType = "application/octet-stream");
+        const QByteArray &contentType = "application/octet-stream");
     void serveStatus(const QString &path, int status);
     void serveStalled(const QString &path);
     void serveGarbage(const QString &path, qint64 size = 64 * 1024);
@@ -74,8 +73,8 @@ private:
     };
     struct Transfer {
         QPointer<QTcpSocket> socket;
-        QByteArray data; // what remains to be sent
-        qint64 rate = 0; // bytes per second, 0 = at once
+        QByteArray data;   // what remains to be sent
+        qint64 rate = 0;   // bytes per second, 0 = at once
         qint64 credit = 0; // byte-milliseconds earned and not yet sent
         bool closeAtEnd = false;
     };

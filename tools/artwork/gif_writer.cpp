@@ -88,8 +88,8 @@ QByteArray lzwCompress(const std::vector<uint8_t> &indices, int minimumCodeSize)
 
 QByteArray encodeGif(const GifAnimation &animation)
 {
-    if (animation.width <= 0 || animation.height <= 0 || animation.width > 0xffff
-        || animation.height > 0xffff || animation.palette.size() > 256)
+    if (animation.width <= 0 || animation.height <= 0 || animation.width > 0xffff || animation.height > 0xffff
+        || animation.palette.size() > 256)
         return {};
     const QRect screen(0, 0, animation.width, animation.height);
     for (const GifFrame &frame : animation.frames)
@@ -103,7 +103,7 @@ QByteArray encodeGif(const GifAnimation &animation)
     // Global table present, 8 bits of colour resolution, unsorted, 2^(7+1) entries.
     out.append(char(0xf7));
     out.append(char(animation.transparentIndex >= 0 ? animation.transparentIndex : 0)); // background
-    out.append(char(0));                                                                 // square pixels
+    out.append(char(0));                                                                // square pixels
     for (int i = 0; i < 256; ++i) {
         const QRgb c = i < animation.palette.size() ? animation.palette[i] : qRgb(0, 0, 0);
         out.append(char(qRed(c)));

@@ -14,14 +14,14 @@ struct GifFrame {
     QRect rect;                   // position and size on the logical screen
     std::vector<uint8_t> indices; // rect.width() * rect.height() palette indices, row by row
     int delayCentiseconds = 0;
-    int disposal = 0;             // 0..7, the graphic control extension's disposal method
+    int disposal = 0; // 0..7, the graphic control extension's disposal method
 };
 
 struct GifAnimation {
     int width = 0, height = 0;
-    QList<QRgb> palette;          // up to 256 entries; the table is padded to 256
-    int transparentIndex = -1;    // -1: no transparent colour
-    int loopCount = 0;            // 0 repeats for ever; -1 writes no looping extension
+    QList<QRgb> palette;       // up to 256 entries; the table is padded to 256
+    int transparentIndex = -1; // -1: no transparent colour
+    int loopCount = 0;         // 0 repeats for ever; -1 writes no looping extension
     std::vector<GifFrame> frames;
 };
 

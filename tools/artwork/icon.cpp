@@ -52,8 +52,9 @@ QImage paintIcon(int size)
         p.drawRect(QRectF(tileX, y, tileSize, bandHeight));
         p.setBrush(hole);
         for (int i = 0; i < holes; ++i)
-            p.drawRoundedRect(QRectF(holeStart + i * holeStep, y + (bandHeight - holeHeight) / 2, holeWidth, holeHeight),
-                              holeRadius, holeRadius);
+            p.drawRoundedRect(
+                QRectF(holeStart + i * holeStep, y + (bandHeight - holeHeight) / 2, holeWidth, holeHeight), holeRadius,
+                holeRadius);
     }
     p.restore();
 
@@ -80,34 +81,67 @@ QByteArray iconSvg()
     QString holesSvg;
     for (double y : {topBand, bottomBand}) {
         holesSvg += QStringLiteral("    <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\"/>\n")
-                        .arg(tileX).arg(y).arg(tileSize).arg(bandHeight).arg(hex(band));
+                        .arg(tileX)
+                        .arg(y)
+                        .arg(tileSize)
+                        .arg(bandHeight)
+                        .arg(hex(band));
         for (int i = 0; i < holes; ++i)
-            holesSvg += QStringLiteral("    <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
-                            .arg(holeStart + i * holeStep).arg(y + (bandHeight - holeHeight) / 2)
-                            .arg(holeWidth).arg(holeHeight).arg(holeRadius).arg(hex(hole));
+            holesSvg
+                += QStringLiteral("    <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" fill=\"%6\"/>\n")
+                       .arg(holeStart + i * holeStep)
+                       .arg(y + (bandHeight - holeHeight) / 2)
+                       .arg(holeWidth)
+                       .arg(holeHeight)
+                       .arg(holeRadius)
+                       .arg(hex(hole));
     }
     QString svg;
-    svg += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
-                          "  <defs>\n");
-    svg += QStringLiteral("    <linearGradient id=\"tile\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
-                          "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient>\n")
-               .arg(tileY).arg(tileY + tileSize).arg(hex(tileTop), hex(tileBottom));
-    svg += QStringLiteral("    <linearGradient id=\"disc\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
-                          "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient>\n")
-               .arg(discY - discRadius).arg(discY + discRadius).arg(hex(discTop), hex(discBottom));
-    svg += QStringLiteral("    <clipPath id=\"tileClip\"><rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" rx=\"%4\"/></clipPath>\n"
-                          "  </defs>\n")
-               .arg(tileX).arg(tileY).arg(tileSize).arg(tileRadius);
+    svg += QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+        "  <defs>\n");
+    svg += QStringLiteral(
+        "    <linearGradient id=\"tile\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
+        "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient>\n")
+               .arg(tileY)
+               .arg(tileY + tileSize)
+               .arg(hex(tileTop), hex(tileBottom));
+    svg += QStringLiteral(
+        "    <linearGradient id=\"disc\" x1=\"0\" y1=\"%1\" x2=\"0\" y2=\"%2\" gradientUnits=\"userSpaceOnUse\">"
+        "<stop offset=\"0\" stop-color=\"%3\"/><stop offset=\"1\" stop-color=\"%4\"/></linearGradient>\n")
+               .arg(discY - discRadius)
+               .arg(discY + discRadius)
+               .arg(hex(discTop), hex(discBottom));
+    svg += QStringLiteral(
+        "    <clipPath id=\"tileClip\"><rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" rx=\"%4\"/></clipPath>\n"
+        "  </defs>\n")
+               .arg(tileX)
+               .arg(tileY)
+               .arg(tileSize)
+               .arg(tileRadius);
     svg += QStringLiteral("  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" rx=\"%4\" fill=\"url(#tile)\"/>\n")
-               .arg(tileX).arg(tileY).arg(tileSize).arg(tileRadius);
+               .arg(tileX)
+               .arg(tileY)
+               .arg(tileSize)
+               .arg(tileRadius);
     svg += QStringLiteral("  <g clip-path=\"url(#tileClip)\">\n") + holesSvg + QStringLiteral("  </g>\n");
-    svg += QStringLiteral("  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"url(#disc)\" stroke=\"%4\" stroke-width=\"%5\"/>\n")
-               .arg(discX).arg(discY).arg(discRadius).arg(hex(discEdge)).arg(discStroke);
+    svg += QStringLiteral(
+        "  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"url(#disc)\" stroke=\"%4\" stroke-width=\"%5\"/>\n")
+               .arg(discX)
+               .arg(discY)
+               .arg(discRadius)
+               .arg(hex(discEdge))
+               .arg(discStroke);
     svg += QStringLiteral("  <path d=\"M %1 %2 L %3 %4 L %5 %6 Z\" fill=\"%7\" stroke=\"%7\" stroke-width=\"8\" "
                           "stroke-linejoin=\"round\"/>\n")
-               .arg(triangle[0].x()).arg(triangle[0].y()).arg(triangle[1].x()).arg(triangle[1].y())
-               .arg(triangle[2].x()).arg(triangle[2].y()).arg(hex(playColour));
+               .arg(triangle[0].x())
+               .arg(triangle[0].y())
+               .arg(triangle[1].x())
+               .arg(triangle[1].y())
+               .arg(triangle[2].x())
+               .arg(triangle[2].y())
+               .arg(hex(playColour));
     svg += QStringLiteral("</svg>\n");
     return svg.toUtf8();
 }

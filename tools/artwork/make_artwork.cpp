@@ -108,8 +108,7 @@ void paintSoundWave(QPainter &p, QRectF area, double phase, bool lit)
         const double envelope = 0.35 + 0.65 * std::sin(std::numbers::pi * t);
         const double wave = 0.55 + 0.45 * std::sin(phase + t * 9.0) * std::cos(phase * 0.5 + t * 3.7);
         const double h = std::max(4.0, area.height() * envelope * wave);
-        p.drawRoundedRect(QRectF(area.left() + i * step, mid - h / 2, barWidth, h), barWidth / 2,
-                          barWidth / 2);
+        p.drawRoundedRect(QRectF(area.left() + i * step, mid - h / 2, barWidth, h), barWidth / 2, barWidth / 2);
     }
 }
 
@@ -214,8 +213,7 @@ QImage paintNetwork()
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(220, 240, 255, 190), 3));
     p.save();
-    p.setClipRegion(QRegion(QRect((centre - QPointF(r, r)).toPoint(), QSize(2 * r, 2 * r)),
-                            QRegion::Ellipse));
+    p.setClipRegion(QRegion(QRect((centre - QPointF(r, r)).toPoint(), QSize(2 * r, 2 * r)), QRegion::Ellipse));
     for (double w : {0.35, 0.72})
         p.drawEllipse(centre, r * w, r);
     p.drawLine(centre + QPointF(0, -r), centre + QPointF(0, r));
@@ -258,8 +256,7 @@ QImage paintNetwork()
 bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size()
-           && file.flush();
+    return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
 }
 
 } // namespace

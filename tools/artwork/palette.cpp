@@ -108,7 +108,7 @@ QList<QRgb> buildPalette(const QList<QImage> &images, int maxColours)
         int spread = 0;
         const int axis = longestAxis(cells, box, &spread);
         std::sort(cells.begin() + box.first, cells.begin() + box.last,
-                  [axis](const Cell &a, const Cell &b) { return a.ch(axis) < b.ch(axis); });
+            [axis](const Cell &a, const Cell &b) { return a.ch(axis) < b.ch(axis); });
         uint64_t running = 0;
         int split = box.first + 1;
         for (int i = box.first; i < box.last - 1; ++i) {
@@ -152,8 +152,8 @@ QList<QRgb> buildPalette(const QList<QImage> &images, int maxColours)
         }
         for (int i = 0; i < palette.size(); ++i)
             if (sums[i][3] > 0)
-                palette[i] = qRgb(int(sums[i][0] / sums[i][3]), int(sums[i][1] / sums[i][3]),
-                                  int(sums[i][2] / sums[i][3]));
+                palette[i]
+                    = qRgb(int(sums[i][0] / sums[i][3]), int(sums[i][1] / sums[i][3]), int(sums[i][2] / sums[i][3]));
     }
     return palette;
 }

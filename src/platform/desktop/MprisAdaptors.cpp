@@ -2,34 +2,71 @@
 
 #include "platform/desktop/MprisService.h"
 
-MprisRootAdaptor::MprisRootAdaptor(MprisService *service)
-    : QDBusAbstractAdaptor(service)
-    , m_service(service)
+MprisRootAdaptor::MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), m_service(service) { }
+
+QString MprisRootAdaptor::identity() const
 {
+    return m_service->identity().identity;
+}
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return m_service->identity().desktopEntry;
+}
+QStringList MprisRootAdaptor::supportedUriSchemes() const
+{
+    return m_service->identity().uriSchemes;
+}
+QStringList MprisRootAdaptor::supportedMimeTypes() const
+{
+    return m_service->identity().mimeTypes;
+}
+void MprisRootAdaptor::Raise()
+{
+    emit m_service->raiseRequested();
 }
 
-QString MprisRootAdaptor::identity() const { return m_service->identity().identity; }
-QString MprisRootAdaptor::desktopEntry() const { return m_service->identity().desktopEntry; }
-QStringList MprisRootAdaptor::supportedUriSchemes() const { return m_service->identity().uriSchemes; }
-QStringList MprisRootAdaptor::supportedMimeTypes() const { return m_service->identity().mimeTypes; }
-void MprisRootAdaptor::Raise() { emit m_service->raiseRequested(); }
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service) : QDBusAbstractAdaptor(service), m_service(service) { }
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService *service)
-    : QDBusAbstractAdaptor(service)
-    , m_service(service)
+QString MprisPlayerAdaptor::playbackStatus() const
 {
+    return m_service->playbackStatusText();
 }
-
-QString MprisPlayerAdaptor::playbackStatus() const { return m_service->playbackStatusText(); }
-QVariantMap MprisPlayerAdaptor::metadata() const { return m_service->metadata(); }
-double MprisPlayerAdaptor::volume() const { return m_service->volume(); }
-void MprisPlayerAdaptor::setVolume(double volume) { emit m_service->volumeRequested(qBound(0.0, volume, 1.0)); }
-qlonglong MprisPlayerAdaptor::position() const { return m_service->position(); }
-void MprisPlayerAdaptor::Pause() { emit m_service->pauseRequested(); }
-void MprisPlayerAdaptor::PlayPause() { emit m_service->playPauseRequested(); }
-void MprisPlayerAdaptor::Stop() { emit m_service->stopRequested(); }
-void MprisPlayerAdaptor::Play() { emit m_service->playRequested(); }
-void MprisPlayerAdaptor::Seek(qlonglong Offset) { emit m_service->seekRequested(Offset); }
+QVariantMap MprisPlayerAdaptor::metadata() const
+{
+    return m_service->metadata();
+}
+double MprisPlayerAdaptor::volume() const
+{
+    return m_service->volume();
+}
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    emit m_service->volumeRequested(qBound(0.0, volume, 1.0));
+}
+qlonglong MprisPlayerAdaptor::position() const
+{
+    return m_service->position();
+}
+void MprisPlayerAdaptor::Pause()
+{
+    emit m_service->pauseRequested();
+}
+void MprisPlayerAdaptor::PlayPause()
+{
+    emit m_service->playPauseRequested();
+}
+void MprisPlayerAdaptor::Stop()
+{
+    emit m_service->stopRequested();
+}
+void MprisPlayerAdaptor::Play()
+{
+    emit m_service->playRequested();
+}
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    emit m_service->seekRequested(Offset);
+}
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong Position)
 {
@@ -40,4 +77,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &TrackId, qlonglong P
     emit m_service->positionRequested(Position);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString &Uri) { emit m_service->openUriRequested(Uri); }
+void MprisPlayerAdaptor::OpenUri(const QString &Uri)
+{
+    emit m_service->openUriRequested(Uri);
+}

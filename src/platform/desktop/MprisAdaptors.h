@@ -32,7 +32,7 @@ public:
 public slots:
     void Raise();
     // The player is not quit from outside.
-    void Quit() {}
+    void Quit() { }
 
 private:
     MprisService *m_service;
@@ -59,7 +59,7 @@ public:
     QString playbackStatus() const;
     double rate() const { return 1.0; }
     // Only the normal rate is offered.
-    void setRate(double) {}
+    void setRate(double) { }
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);
@@ -68,8 +68,8 @@ public:
     bool no() const { return false; }
 
 public slots:
-    void Next() {}
-    void Previous() {}
+    void Next() { }
+    void Previous() { }
     void Pause();
     void PlayPause();
     void Stop();

@@ -17,9 +17,7 @@ const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player")
 
 } // namespace
 
-MprisService::MprisService(Identity identity, QObject *parent)
-    : QObject(parent)
-    , m_identity(std::move(identity))
+MprisService::MprisService(Identity identity, QObject *parent) : QObject(parent), m_identity(std::move(identity))
 {
     new MprisRootAdaptor(this);
     m_player = new MprisPlayerAdaptor(this);
@@ -52,7 +50,7 @@ bool MprisService::start(const QDBusConnection &connection)
     // suffix, and desktops list those too.
     const QString base = QStringLiteral("org.mpris.MediaPlayer2.") + m_identity.name;
     for (const QString &name :
-         {base, base + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
+        {base, base + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
         if (bus.registerService(name)) {
             m_busName = name;
             m_connectionName = bus.name();
@@ -136,8 +134,8 @@ void MprisService::propertiesChanged(const QString &interface, const QVariantMap
 {
     if (!m_published)
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << interface << changed << QStringList();
     QDBusConnection(m_connectionName).send(signal);
 }

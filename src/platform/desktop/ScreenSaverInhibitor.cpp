@@ -41,11 +41,8 @@ Display *x11Display()
 } // namespace
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(QString application, QString reason, QObject *parent)
-    : QObject(parent)
-    , m_application(std::move(application))
-    , m_reason(std::move(reason))
-{
-}
+    : QObject(parent), m_application(std::move(application)), m_reason(std::move(reason))
+{ }
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {

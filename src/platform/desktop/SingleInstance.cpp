@@ -32,10 +32,7 @@ QByteArray message(const QStringList &items)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &key, QObject *parent)
-    : QObject(parent), m_path(socketPath(key))
-{
-}
+SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent), m_path(socketPath(key)) { }
 
 SingleInstance::~SingleInstance() = default;
 

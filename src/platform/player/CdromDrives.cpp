@@ -16,7 +16,8 @@ namespace {
 class DeviceHandle {
 public:
     explicit DeviceHandle(const QString &device)
-        : m_fd(::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+        : m_fd(::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    { }
     ~DeviceHandle()
     {
         if (m_fd >= 0)
@@ -52,7 +53,7 @@ bool isPlayableDisc(int status)
 
 } // namespace
 
-LinuxCdromDrive::LinuxCdromDrive(QString device) : m_device(std::move(device)) {}
+LinuxCdromDrive::LinuxCdromDrive(QString device) : m_device(std::move(device)) { }
 
 int LinuxCdromDrive::discStatus() const
 {
@@ -86,23 +87,24 @@ void LinuxCdromDrive::eject()
 std::shared_ptr<PlayerPlaylistObject> LinuxCdromDrive::playlist()
 {
     if (isAudioDisc(discStatus()))
-        return std::make_shared<PlayerPlaylistObject>(QStringList{QStringLiteral("cdda://")},
-                                                      QStringList{QStringLiteral("cdrom-device=") + m_device});
-    return std::make_shared<PlayerPlaylistObject>(QStringList{QStringLiteral("dvd://")},
-                                                  QStringList{QStringLiteral("dvd-device=") + m_device});
+        return std::make_shared<PlayerPlaylistObject>(
+            QStringList{QStringLiteral("cdda://")}, QStringList{QStringLiteral("cdrom-device=") + m_device});
+    return std::make_shared<PlayerPlaylistObject>(
+        QStringList{QStringLiteral("dvd://")}, QStringList{QStringLiteral("dvd-device=") + m_device});
 }
 
 LinuxCdromCollection::LinuxCdromCollection(const QString &sysBlockDir)
 {
-    const QStringList names = QDir(sysBlockDir).entryList({QStringLiteral("sr*")},
-                                                          QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names
+        = QDir(sysBlockDir)
+              .entryList({QStringLiteral("sr*")}, QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names)
         m_devices.append(QStringLiteral("/dev/") + name);
     // sr2 before sr10.
     QCollator collator;
     collator.setNumericMode(true);
     std::sort(m_devices.begin(), m_devices.end(),
-              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
 }
 
 std::shared_ptr<PlayerCdromObject> LinuxCdromCollection::item(int index) const

@@ -25,8 +25,7 @@ constexpr Observation kObserved[] = {
 };
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
-template <typename T>
-T valueOr(const mpv_event_property *p, mpv_format format, T fallback)
+template <typename T> T valueOr(const mpv_event_property *p, mpv_format format, T fallback)
 {
     return p->format == format && p->data ? *static_cast<const T *>(p->data) : fallback;
 }
@@ -105,9 +104,8 @@ Observed EngineValues::take(const mpv_event *event)
         readAheadSecs = valueOr<double>(p, MPV_FORMAT_DOUBLE, 1);
         break;
     case Observed::Vid:
-        vid = p->format == MPV_FORMAT_STRING && p->data
-                  ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
-                  : QString();
+        vid = p->format == MPV_FORMAT_STRING && p->data ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
+                                                        : QString();
         break;
     }
     return id;

@@ -31,16 +31,16 @@ enum class Observed : quint64 {
 struct EngineValues {
     bool eofReached = false;
     bool pausedForCache = false;
-    double duration = -1;       // seconds; -1 while unknown
+    double duration = -1; // seconds; -1 while unknown
     double timePos = -1;
-    qint64 fileSize = -1;       // bytes; -1 while unknown
+    qint64 fileSize = -1; // bytes; -1 while unknown
     qint64 streamPos = -1;
     qint64 bufferingState = -1; // percent; -1 while unavailable
     bool cacheEof = false;      // the demuxer has read to the end
     double cacheEnd = -1;       // media time read so far; -1 while unknown
     double cacheDuration = 0;   // seconds read ahead of the position
     double readAheadSecs = 1;
-    QString vid;                // the selected video track ("no", "auto", "1" ...)
+    QString vid; // the selected video track ("no", "auto", "1" ...)
 
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);

@@ -15,8 +15,7 @@ void *procAddress(void *, const char *name)
 }
 } // namespace
 
-GlVideoSurface::GlVideoSurface(mpv_handle *mpv, QWidget *parent)
-    : QOpenGLWidget(parent), m_mpv(mpv)
+GlVideoSurface::GlVideoSurface(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget(parent), m_mpv(mpv)
 {
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -36,8 +35,8 @@ void GlVideoSurface::initializeGL()
         return;
     // A new context each time Qt (re)creates ours: free the engine's render
     // context with it, while it is still current.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { freeRenderContext(); },
-            Qt::DirectConnection);
+    connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { freeRenderContext(); }, Qt::DirectConnection);
 
     mpv_opengl_init_params glInit{&procAddress, nullptr};
     mpv_render_param params[] = {
@@ -88,7 +87,8 @@ void GlVideoSurface::requestUpdate(void *ctx)
     auto *self = static_cast<GlVideoSurface *>(ctx);
     if (self->m_updateQueued.exchange(true))
         return;
-    QMetaObject::invokeMethod(self, [self] { self->onEngineUpdate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self] { self->onEngineUpdate(); }, Qt::QueuedConnection);
 }
 
 void GlVideoSurface::onEngineUpdate()

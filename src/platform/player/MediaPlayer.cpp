@@ -80,12 +80,24 @@ std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine, 
         e.kind = Kind::EndFile;
         e.entryId = end->playlist_entry_id;
         switch (end->reason) {
-        case MPV_END_FILE_REASON_EOF: e.reason = EngineEvent::EndReason::Eof; break;
-        case MPV_END_FILE_REASON_STOP: e.reason = EngineEvent::EndReason::Stop; break;
-        case MPV_END_FILE_REASON_QUIT: e.reason = EngineEvent::EndReason::Quit; break;
-        case MPV_END_FILE_REASON_ERROR: e.reason = EngineEvent::EndReason::Error; break;
-        case MPV_END_FILE_REASON_REDIRECT: e.reason = EngineEvent::EndReason::Redirect; break;
-        default: e.reason = EngineEvent::EndReason::Stop; break;
+        case MPV_END_FILE_REASON_EOF:
+            e.reason = EngineEvent::EndReason::Eof;
+            break;
+        case MPV_END_FILE_REASON_STOP:
+            e.reason = EngineEvent::EndReason::Stop;
+            break;
+        case MPV_END_FILE_REASON_QUIT:
+            e.reason = EngineEvent::EndReason::Quit;
+            break;
+        case MPV_END_FILE_REASON_ERROR:
+            e.reason = EngineEvent::EndReason::Error;
+            break;
+        case MPV_END_FILE_REASON_REDIRECT:
+            e.reason = EngineEvent::EndReason::Redirect;
+            break;
+        default:
+            e.reason = EngineEvent::EndReason::Stop;
+            break;
         }
         e.insertId = end->playlist_insert_id;
         e.insertCount = end->playlist_insert_num_entries;
@@ -131,8 +143,7 @@ std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine, 
 // ---------------------------------------------------------------- lifetime
 
 MediaPlayer::MediaPlayer(QWidget *parent)
-    : QWidget(parent),
-      d(std::make_unique<Private>([this](const EngineCommand &command) { return execute(command); }))
+    : QWidget(parent), d(std::make_unique<Private>([this](const EngineCommand &command) { return execute(command); }))
 {
     // The video area is black whenever no picture is drawn on it.
     QPalette pal = palette();
@@ -185,8 +196,8 @@ bool MediaPlayer::ensureCore()
     if (d->coreFailed)
         return false;
     d->surfaceKind = d->forcedSurfaceKind.value_or(chooseVideoSurfaceKind());
-    d->core = std::make_unique<MpvCore>(d->surfaceKind == VideoSurfaceKind::None ? QStringLiteral("null")
-                                                                                   : QStringLiteral("libmpv"));
+    d->core = std::make_unique<MpvCore>(
+        d->surfaceKind == VideoSurfaceKind::None ? QStringLiteral("null") : QStringLiteral("libmpv"));
     if (!d->core->isValid()) {
         d->core.reset();
         d->coreFailed = true;
@@ -252,8 +263,7 @@ bool MediaPlayer::execute(const EngineCommand &command)
             d->surface->setActive(command.flag);
         return true;
     case Kind::WaitForVideo:
-        QTimer::singleShot(kSurfaceWaitMs, this,
-                           [this, serial = command.replyId] { d->states.videoWaitOver(serial); });
+        QTimer::singleShot(kSurfaceWaitMs, this, [this, serial = command.replyId] { d->states.videoWaitOver(serial); });
         return true;
     default:
         break;
@@ -269,13 +279,13 @@ bool MediaPlayer::execute(const EngineCommand &command)
         return d->core->setFlag("pause", command.flag);
     case Kind::Load:
         return d->core->commandAsync(command.replyId,
-                                     {QStringLiteral("loadfile"), command.text,
-                                      command.flag ? QStringLiteral("append") : QStringLiteral("replace")});
+            {QStringLiteral("loadfile"), command.text,
+                command.flag ? QStringLiteral("append") : QStringLiteral("replace")});
     case Kind::AskDuration:
         return d->core->getAsync(command.replyId, "duration", MPV_FORMAT_DOUBLE);
     case Kind::Seek:
-        return d->core->commandAsync(kIgnoredReply, {QStringLiteral("seek"), QString::number(command.number, 'f', 3),
-                                                     QStringLiteral("absolute")});
+        return d->core->commandAsync(kIgnoredReply,
+            {QStringLiteral("seek"), QString::number(command.number, 'f', 3), QStringLiteral("absolute")});
     case Kind::ReselectVideo: {
         // The engine dropped its video output with the old render context.
         const QString vid = d->engine.vid;
@@ -558,8 +568,8 @@ std::shared_ptr<PlayerNetworkObject> MediaPlayer::network()
 
 std::shared_ptr<PlayerCdromCollectionObject> MediaPlayer::cdromCollection()
 {
-    std::shared_ptr<PlayerCdromCollectionObject> collection =
-        d->driveFactory ? d->driveFactory() : std::make_shared<LinuxCdromCollection>();
+    std::shared_ptr<PlayerCdromCollectionObject> collection
+        = d->driveFactory ? d->driveFactory() : std::make_shared<LinuxCdromCollection>();
     if (!collection)
         collection = std::make_shared<EmptyCdromCollection>();
     return collection;

@@ -12,7 +12,7 @@
 #include <optional>
 
 struct MediaPlayer::Private {
-    explicit Private(PlayerStateMachine::CommandSink sink) : states(std::move(sink)) {}
+    explicit Private(PlayerStateMachine::CommandSink sink) : states(std::move(sink)) { }
 
     // Settings; kept before the engine exists and applied when it is made.
     int volume = 50;

@@ -20,34 +20,34 @@ MpvCore::MpvCore(const QString &videoOutput)
         return;
 
     const std::pair<const char *, QString> options[] = {
-        {"config", "no"},                  // no user or system configuration files
-        {"load-scripts", "no"},            // no user scripts
-        {"osc", "no"},                     // no on-screen controller
-        {"ytdl", "no"},                    // no download helper script
+        {"config", "no"},       // no user or system configuration files
+        {"load-scripts", "no"}, // no user scripts
+        {"osc", "no"},          // no on-screen controller
+        {"ytdl", "no"},         // no download helper script
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
-        {"input-default-bindings", "no"},  // the engine reacts to no key or mouse
+        {"input-default-bindings", "no"}, // the engine reacts to no key or mouse
         {"input-builtin-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"input-cursor", "no"},
         {"input-media-keys", "no"},
-        {"terminal", "no"},                // nothing printed, nothing read
-        {"osd-level", "0"},                // no on-screen messages over the video
+        {"terminal", "no"}, // nothing printed, nothing read
+        {"osd-level", "0"}, // no on-screen messages over the video
         {"osd-bar", "no"},
-        {"sub-auto", "no"},                // no subtitle (the player sets its own), audio or cover files
-        {"audio-file-auto", "no"},         // picked up beside the media
+        {"sub-auto", "no"},        // no subtitle (the player sets its own), audio or cover files
+        {"audio-file-auto", "no"}, // picked up beside the media
         {"cover-art-auto", "no"},
-        {"resume-playback", "no"},         // no saved positions
+        {"resume-playback", "no"}, // no saved positions
         {"save-position-on-quit", "no"},
-        {"idle", "yes"},                   // the core stays up with nothing loaded
-        {"keep-open", "yes"},              // the end is examined before unloading
+        {"idle", "yes"},      // the core stays up with nothing loaded
+        {"keep-open", "yes"}, // the end is examined before unloading
         // The desktop's sound servers, then the fallback below. Not JACK:
         // its client library (Debian 12's libjack0) hangs for good when two
         // engines of one process open it at once, and the engine's core
         // thread with it.
         {"ao", "pipewire,pulse,alsa"},
-        {"audio-fallback-to-null", "yes"},  // no sound device: play silently, on time
+        {"audio-fallback-to-null", "yes"}, // no sound device: play silently, on time
         {"audio-display", "no"},           // audio files get no picture track
         {"video-timing-offset", "0"},      // rendering never waits on the GUI thread
         {"vo", videoOutput},
@@ -198,8 +198,7 @@ QVariant MpvCore::nodeToVariant(const mpv_node *node)
     case MPV_FORMAT_NODE_MAP: {
         QVariantMap map;
         for (int i = 0; i < node->u.list->num; ++i)
-            map.insert(QString::fromUtf8(node->u.list->keys[i]),
-                       nodeToVariant(&node->u.list->values[i]));
+            map.insert(QString::fromUtf8(node->u.list->keys[i]), nodeToVariant(&node->u.list->values[i]));
         return map;
     }
     default:

@@ -16,8 +16,7 @@ const char *libraryName()
     return name.c_str();
 }
 
-template <typename F>
-bool resolve(void *library, const char *symbol, F &slot)
+template <typename F> bool resolve(void *library, const char *symbol, F &slot)
 {
     slot = reinterpret_cast<F>(dlsym(library, symbol));
     return slot != nullptr;
@@ -31,10 +30,8 @@ const MpvApi *load()
     if (!library)
         return nullptr;
     static MpvApi api;
-    const bool complete =
-        resolve(library, "mpv_client_api_version", api.client_api_version)
-        && resolve(library, "mpv_create", api.create)
-        && resolve(library, "mpv_initialize", api.initialize)
+    const bool complete = resolve(library, "mpv_client_api_version", api.client_api_version)
+        && resolve(library, "mpv_create", api.create) && resolve(library, "mpv_initialize", api.initialize)
         && resolve(library, "mpv_terminate_destroy", api.terminate_destroy)
         && resolve(library, "mpv_set_option_string", api.set_option_string)
         && resolve(library, "mpv_set_property_async", api.set_property_async)
@@ -49,8 +46,7 @@ const MpvApi *load()
         && resolve(library, "mpv_render_context_free", api.render_context_free)
         && resolve(library, "mpv_render_context_render", api.render_context_render)
         && resolve(library, "mpv_render_context_update", api.render_context_update)
-        && resolve(library, "mpv_render_context_set_update_callback",
-                   api.render_context_set_update_callback);
+        && resolve(library, "mpv_render_context_set_update_callback", api.render_context_set_update_callback);
     if (!complete || (api.client_api_version() >> 16) != kApiMajor)
         return nullptr;
     return &api;

@@ -35,7 +35,7 @@ EngineCommand flagCommand(EngineCommand::Kind kind, bool on)
 
 } // namespace
 
-PlayerStateMachine::PlayerStateMachine(CommandSink sink) : m_sink(std::move(sink)) {}
+PlayerStateMachine::PlayerStateMachine(CommandSink sink) : m_sink(std::move(sink)) { }
 
 bool PlayerStateMachine::issue(EngineCommand command)
 {
@@ -85,8 +85,8 @@ bool PlayerStateMachine::setURL(const QString &url, PlayerLoadConditions conditi
     return startLoad(true, false, conditions);
 }
 
-bool PlayerStateMachine::setPlaylist(const QStringList &urls, const QStringList &engineOptions,
-                                     PlayerLoadConditions conditions)
+bool PlayerStateMachine::setPlaylist(
+    const QStringList &urls, const QStringList &engineOptions, PlayerLoadConditions conditions)
 {
     if (urls.isEmpty()) {
         // A list without media: the old media is closed, nothing opens.
@@ -252,8 +252,7 @@ void PlayerStateMachine::handle(const EngineEvent &event)
         m_highestEntryId = std::max(m_highestEntryId, id);
         if (!active)
             return;
-        const bool ours =
-            m_load.entryIds.contains(id) || (!m_load.pendingLoads.isEmpty() && id > m_staleIdLimit);
+        const bool ours = m_load.entryIds.contains(id) || (!m_load.pendingLoads.isEmpty() && id > m_staleIdLimit);
         if (!ours)
             return;
         if (!m_load.entryIds.contains(id))
@@ -404,8 +403,7 @@ void PlayerStateMachine::noteDuration(double seconds)
 void PlayerStateMachine::openIfReady()
 {
     // The media is open and its audio/video chains work.
-    if (m_phase != Phase::Loading || !m_entry.fileLoaded || !m_entry.playbackRestarted
-        || !m_entry.durationSettled)
+    if (m_phase != Phase::Loading || !m_entry.fileLoaded || !m_entry.playbackRestarted || !m_entry.durationSettled)
         return;
     m_phase = Phase::Open;
     queueOpenState(wmposMediaOpen);

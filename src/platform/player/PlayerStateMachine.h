@@ -60,13 +60,13 @@
 // One engine event, decoded by the owner.
 struct EngineEvent {
     enum class Kind {
-        LoadReply,       // reply to a Load command: entryId, or -1 when refused
-        StartFile,       // entryId
+        LoadReply, // reply to a Load command: entryId, or -1 when refused
+        StartFile, // entryId
         FileLoaded,
-        DurationReply,   // reply to AskDuration: replyId, ok, number
+        DurationReply, // reply to AskDuration: replyId, ok, number
         PlaybackRestart,
-        EndFile,         // entryId, reason; insertId/insertCount for Redirect
-        Duration,        // property changes: number / flag / integer
+        EndFile,  // entryId, reason; insertId/insertCount for Redirect
+        Duration, // property changes: number / flag / integer
         PausedForCache,
         EofReached,
         TimePos,
@@ -202,8 +202,8 @@ private:
         bool durationSettled = false;
         quint64 durationRequest = 0; // the reply id of the duration asked for
         double duration = -1;
-        bool endPending = false;     // the end was reached; examined after the batch
-        double timePos = -1;         // no position of the entry before
+        bool endPending = false; // the end was reached; examined after the batch
+        double timePos = -1;     // no position of the entry before
     };
     // One load of the item into the engine, until it is unloaded.
     struct Load {

@@ -3,7 +3,7 @@
 // nothing (empty text, 0) and does nothing.
 #include "MediaPlayer.h"
 
-PlayerControlsObject::PlayerControlsObject(MediaPlayer *player) : m_player(player) {}
+PlayerControlsObject::PlayerControlsObject(MediaPlayer *player) : m_player(player) { }
 
 void PlayerControlsObject::play()
 {
@@ -39,7 +39,7 @@ void PlayerControlsObject::setCurrentPosition(double seconds)
         m_player->seek(seconds);
 }
 
-PlayerSettingsObject::PlayerSettingsObject(MediaPlayer *player) : m_player(player) {}
+PlayerSettingsObject::PlayerSettingsObject(MediaPlayer *player) : m_player(player) { }
 
 int PlayerSettingsObject::volume() const
 {
@@ -74,7 +74,7 @@ void PlayerSettingsObject::setAutoStart(bool on)
         m_player->setAutoStart(on);
 }
 
-PlayerMediaObject::PlayerMediaObject(MediaPlayer *player, quint64 item) : m_player(player), m_item(item) {}
+PlayerMediaObject::PlayerMediaObject(MediaPlayer *player, quint64 item) : m_player(player), m_item(item) { }
 
 QString PlayerMediaObject::getItemInfo(const QString &attribute) const
 {
@@ -83,7 +83,7 @@ QString PlayerMediaObject::getItemInfo(const QString &attribute) const
     return m_player->itemDuration(m_item);
 }
 
-PlayerNetworkObject::PlayerNetworkObject(MediaPlayer *player) : m_player(player) {}
+PlayerNetworkObject::PlayerNetworkObject(MediaPlayer *player) : m_player(player) { }
 
 int PlayerNetworkObject::bufferingProgress() const
 {
@@ -97,5 +97,4 @@ int PlayerNetworkObject::downloadProgress() const
 
 PlayerPlaylistObject::PlayerPlaylistObject(QStringList urls, QStringList engineOptions)
     : m_urls(std::move(urls)), m_options(std::move(engineOptions))
-{
-}
+{ }

@@ -121,10 +121,13 @@ void SwVideoSurface::renderLoop()
             std::swap(m_front, m_back);
             m_hasFrame = true;
             if (!m_paintQueued.exchange(true)) {
-                QMetaObject::invokeMethod(this, [this] {
-                    m_paintQueued.store(false);
-                    update();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_paintQueued.store(false);
+                        update();
+                    },
+                    Qt::QueuedConnection);
             }
         }
     }

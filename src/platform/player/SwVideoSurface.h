@@ -44,7 +44,7 @@ private:
     };
 
     static void requestUpdate(void *ctx); // engine thread
-    void renderLoop();                     // render thread
+    void renderLoop();                    // render thread
     void wake(bool redraw);
 
     mpv_render_context *m_render = nullptr;
@@ -56,11 +56,11 @@ private:
     bool m_updatePending = false; // the engine has something new
     bool m_redraw = false;        // the size changed: draw the current frame again
     bool m_active = false;
-    bool m_hasFrame = false;      // m_front holds a frame of the current media
-    quint64 m_generation = 0;     // counts changes of m_active
-    QSize m_size;                 // in device pixels
-    Frame m_front;                // painted by the window's thread
-    Frame m_back;                 // rendered into by the render thread
+    bool m_hasFrame = false;  // m_front holds a frame of the current media
+    quint64 m_generation = 0; // counts changes of m_active
+    QSize m_size;             // in device pixels
+    Frame m_front;            // painted by the window's thread
+    Frame m_back;             // rendered into by the render thread
 
     std::atomic<bool> m_paintQueued{false};
 };
