@@ -29,6 +29,7 @@
 #include "platform/player/VideoSurface.h"
 #include "shell/ProgramState.h"
 #include "app/Program.h"
+#include "platform/QtTranslations.h"
 #include "ui/MainWindow.h"
 
 namespace bench {
@@ -99,11 +100,13 @@ bench::Options parse(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    // As the program's entry (src/main.cpp) does.
+    // As the program's entry (src/main.cpp) does, but for its command line.
+    SetProgramIdentity();
     ShareOpenGLContextsWhereGpu();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();
+    InstallQtChineseTranslations();
 
     const bench::Options options = parse(QCoreApplication::arguments());
     if (options.mode == QLatin1String("renderer")) {
