@@ -12,9 +12,10 @@ int main(int argc, char *argv[])
 {
     SetProgramIdentity();
     CommandLine line;
-    {
+    if (argc > 1) {
         // Help, version and a wrong option need no window system: the
-        // command line is read before one is reached.
+        // command line is read before one is reached. A start without
+        // arguments (the desktop's menu) has nothing to read.
         QCoreApplication reader(argc, argv);
         Q_UNUSED(reader);
         line = ReadCommandLine(ArgumentTexts(argc, argv));
