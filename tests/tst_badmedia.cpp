@@ -28,6 +28,7 @@
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
 #include "PlayLog.h"
+#include "PlaylistDrop.h"
 #include "StatusRecorder.h"
 #include "platform/player/MediaPlayer.h"
 #include "playback/OpenMedia.h"
@@ -146,35 +147,6 @@ QStringList badKinds()
 bool sawPlaying(const PlayLog &log)
 {
     return log.play().contains(wmppsPlaying) || log.statuses().contains(kPlayingStatus);
-}
-
-// Drops addresses on the window as a file manager does.
-bool dropOnWindow(MainWindow *w, const QList<QUrl> &urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(120, 90);
-    const auto actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &drop);
-    return drop.isAccepted();
-}
-
-// Drops one address and double-clicks the row it became.
-bool playFromPlaylist(MainWindow *w, const QUrl &url)
-{
-    QTreeWidget *list = w->超级列表框1;
-    const int before = list->topLevelItemCount();
-    if (!dropOnWindow(w, {url}) || !QTest::qWaitFor([&] { return list->topLevelItemCount() == before + 1; }))
-        return false;
-    const QPoint at = list->visualItemRect(list->topLevelItem(before)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    return true;
 }
 
 // What became of a choice in the open-file dialog.
