@@ -6,7 +6,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <linux/cdrom.h>
 #include <QTest>
 #include <memory>
 
@@ -48,6 +53,7 @@ private slots:
 
     void injectedDrives();
     void realDriveListing();
+    void driveStatusOffTheWindowThread();
     void fullScreenAndDoubleClick();
 
 private:
@@ -109,6 +115,36 @@ void TestMediaPlayerDrives::realDriveListing()
     const auto list = absent.playlist();
     QCOMPARE(list->urls(), QStringList{QStringLiteral("dvd://")});
     QCOMPARE(list->engineOptions(), QStringList{QStringLiteral("dvd-device=") + m_media.path("no-such-drive")});
+}
+
+// The driver is asked on a pool thread; one that does not answer keeps the
+// window's thread for the bound only, and counts as no playable disc. (A
+// drive's driver cannot be made to stall here: the reader stands in for it.)
+void TestMediaPlayerDrives::driveStatusOffTheWindowThread()
+{
+    QThread *askedOn = nullptr;
+    LinuxCdromDrive audio(QStringLiteral("/dev/sr7"), [&askedOn](const QString &device) {
+        askedOn = QThread::currentThread();
+        return device == QLatin1String("/dev/sr7") ? CDS_AUDIO : -1;
+    });
+    QVERIFY(!audio.driveTest());
+    QVERIFY(askedOn && askedOn != QThread::currentThread());
+    QCOMPARE(audio.playlist()->urls(), QStringList{QStringLiteral("cdda://")});
+
+    auto release = std::make_shared<QSemaphore>();
+    LinuxCdromDrive stuck(QStringLiteral("/dev/sr8"), [release](const QString &) {
+        release->acquire();
+        return CDS_AUDIO;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(stuck.driveTest());
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= LinuxCdromDrive::kStatusWaitMs - 50 && waited < LinuxCdromDrive::kStatusWaitMs + 2000,
+        qPrintable(QString::number(waited)));
+    // Its late answer goes nowhere: the drive is gone by then.
+    release->release();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
 }
 
 void TestMediaPlayerDrives::fullScreenAndDoubleClick()

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QThreadPool>
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
@@ -51,18 +54,35 @@ bool isPlayableDisc(int status)
     }
 }
 
-} // namespace
-
-LinuxCdromDrive::LinuxCdromDrive(QString device) : m_device(std::move(device)) { }
-
-int LinuxCdromDrive::discStatus() const
+// The driver's answer, asked on the calling thread.
+int readDiscStatus(const QString &device)
 {
-    DeviceHandle handle(m_device);
+    DeviceHandle handle(device);
     if (handle.fd() < 0)
         return -1;
     if (::ioctl(handle.fd(), CDROM_DRIVE_STATUS, CDSL_CURRENT) != CDS_DISC_OK)
         return -1;
     return ::ioctl(handle.fd(), CDROM_DISC_STATUS, 0);
+}
+
+} // namespace
+
+LinuxCdromDrive::LinuxCdromDrive(QString device, StatusReader reader)
+    : m_device(std::move(device)), m_reader(reader ? std::move(reader) : StatusReader(readDiscStatus))
+{
+}
+
+int LinuxCdromDrive::discStatus() const
+{
+    // The answer is shared with the pool thread, which may outlive this call
+    // (and this drive) when the driver answers late.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> status = answer->get_future();
+    QThreadPool::globalInstance()->start(
+        [reader = m_reader, device = m_device, answer] { answer->set_value(reader(device)); });
+    if (status.wait_for(std::chrono::milliseconds(kStatusWaitMs)) != std::future_status::ready)
+        return -1;
+    return status.get();
 }
 
 bool LinuxCdromDrive::driveTest()

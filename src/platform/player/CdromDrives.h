@@ -8,8 +8,11 @@
 //                        CDS_MIXED, CDS_DATA_1/2, CDS_XA_2_1/2) is playable;
 //                        CDS_NO_DISC, CDS_NO_INFO or an error is not.
 // It answers yes (eject) when the drive holds no playable disc, and also
-// when the device cannot be opened or queried. Ejecting runs on a pool
-// thread: the call returns at once.
+// when the device cannot be opened or queried. The questions are asked on a
+// pool thread: a drive spinning up or stuck in its driver keeps the window
+// waiting for kStatusWaitMs at most, and a drive that has not answered by
+// then counts as holding no playable disc. Ejecting runs on a pool thread
+// too: the call returns at once.
 //
 // A disc's playlist: audio and mixed discs play through "cdda://" with
 // "cdrom-device=<device>", data discs (DVD, VCD) through "dvd://" with
@@ -18,11 +21,17 @@
 
 #include "PlayerDrives.h"
 
+#include <functional>
+
 #include <QStringList>
 
 class LinuxCdromDrive : public PlayerCdromObject {
 public:
-    explicit LinuxCdromDrive(QString device);
+    // Reads a device's status as discStatus() answers; the driver's by default.
+    using StatusReader = std::function<int(const QString &device)>;
+    static constexpr int kStatusWaitMs = 3000;
+
+    explicit LinuxCdromDrive(QString device, StatusReader reader = {});
     QString device() const override { return m_device; }
     bool driveTest() override;
     void eject() override;
@@ -33,6 +42,7 @@ private:
     int discStatus() const;
 
     QString m_device;
+    StatusReader m_reader;
 };
 
 class LinuxCdromCollection : public PlayerCdromCollectionObject {
