@@ -272,8 +272,19 @@ QString checkNotes(const QList<Note> &notes)
         return QStringLiteral("does not begin with open 1, 8, 9 and play 9");
     int open = wmposMediaLocating;
     int lastPlay = wmppsTransitioning;
+    bool retried = false;
     for (qsizetype i = 4; i < notes.size(); ++i) {
         const Note &n = notes.at(i);
+        // A file that fails at once can fail inside the handlers of its own
+        // first states, before the routine that gave it calls play(); play()
+        // then tries the same address again, with its open states anew.
+        if (!retried && open == wmposPlaylistOpenNoMedia && lastPlay == wmppsReady && notes.mid(i, 3) == given.mid(1)) {
+            retried = true;
+            i += 2;
+            open = wmposMediaLocating;
+            lastPlay = wmppsTransitioning;
+            continue;
+        }
         if (lastPlay == wmppsMediaEnded && !(n.play && n.state == wmppsStopped))
             return QStringLiteral("media ended, not followed by stopped");
         if (!n.play) {
