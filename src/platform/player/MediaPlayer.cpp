@@ -602,6 +602,12 @@ void MediaPlayer::addSubtitle(const QString &path)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("sub-add"), path, QStringLiteral("select")});
 }
 
+void MediaPlayer::showOsdMessage(const QString &text, int durationMs)
+{
+    if (d->core)
+        d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-text"), text, QString::number(durationMs)});
+}
+
 QWidget *MediaPlayer::fullScreenWindow() const
 {
     return d->fullScreenWindow;

@@ -155,6 +155,10 @@ public:
     // The window that holds the video in full screen, nullptr before the
     // first full screen.
     QWidget *fullScreenWindow() const;
+    // Shows a short message in the picture (the engine's on-screen display,
+    // in the CJK font), in the window and in full screen; nothing while no
+    // engine runs. For the user's own actions only.
+    void showOsdMessage(const QString &text, int durationMs = 2000);
 
 signals:
     void OpenStateChange(int NewState);

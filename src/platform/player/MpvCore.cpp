@@ -33,8 +33,13 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"input-cursor", "no"},
         {"input-media-keys", "no"},
         {"terminal", "no"}, // nothing printed, nothing read
-        {"osd-level", "0"}, // no on-screen messages over the video
+        // Messages in the picture come only from the player's own show-text:
+        // the engine adds none of its own (no bar, nothing on seeks).
+        {"osd-level", "1"},
         {"osd-bar", "no"},
+        {"osd-on-seek", "no"},
+        {"osd-font", "Noto Sans CJK SC"},
+        {"osd-font-size", "40"},
         {"sub-auto", "no"},        // no subtitle (the player sets its own), audio or cover files
         {"audio-file-auto", "no"}, // picked up beside the media
         {"cover-art-auto", "no"},
