@@ -13,7 +13,8 @@ PACKAGES=(
   dbus libxss-dev
   clang libclang-rt-14-dev
   ffmpeg
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
+  clang-format
 )
 
 install_missing() {

@@ -342,7 +342,8 @@ void TestInstall::debianPackage()
     const QStringList files = list.out.split(u'\n', Qt::SkipEmptyParts);
     QStringList wanted{"./usr/bin/veko", "./usr/share/applications/org.veko.Player.desktop",
         "./usr/share/metainfo/org.veko.Player.metainfo.xml",
-        "./usr/share/icons/hicolor/scalable/apps/org.veko.Player.svg"};
+        "./usr/share/icons/hicolor/scalable/apps/org.veko.Player.svg", "./usr/share/man/man1/veko.1.gz",
+        "./usr/share/man/zh_CN/man1/veko.1.gz", "./usr/share/doc/veko/copyright", "./usr/share/doc/veko/changelog.gz"};
     for (const QString &skin : kShippedSkins)
         wanted << QStringLiteral("./usr/share/veko/skin/%1.she").arg(skin);
     for (int s : kIconSizes)
@@ -354,6 +355,17 @@ void TestInstall::debianPackage()
         QVERIFY2(file == QStringLiteral("./") || file.startsWith(QStringLiteral("./usr/")), qPrintable(file));
         QVERIFY2(!file.contains(QStringLiteral("Config.ini")), qPrintable(file));
     }
+    QCOMPARE(field("Section"), QStringLiteral("video"));
+    QVERIFY(field("Description").contains(QStringLiteral("\n .\n")));
+
+    // Debian's own checker finds no error and no warning in the package.
+    const Run lintian = run(QStringLiteral("lintian"),
+        {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), QStringLiteral("--tag-display-limit"),
+            QStringLiteral("0"), deb},
+        600000);
+    QVERIFY2(lintian.code == 0, qPrintable(lintian.out));
+    const QRegularExpression reported(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption);
+    QVERIFY2(!reported.match(lintian.out).hasMatch(), qPrintable(lintian.out));
 }
 
 QTEST_MAIN(TestInstall)
