@@ -24,8 +24,8 @@ namespace {
 // answer that hands the items over.
 constexpr char kAsk = '?';
 constexpr char kYours = 'Y';
-// Senders served at once; more are turned away (any process of the user can
-// connect, and each holds a buffer).
+// Senders served at once (any process of the user can connect, and each
+// holds a buffer).
 constexpr std::size_t kMaxPeers = 8;
 // A sender that neither finishes nor goes is dropped after this long; a real
 // one gives up long before.
@@ -233,9 +233,17 @@ void SingleInstance::acceptPeers()
         auto peer = std::make_unique<Peer>(socket);
         ucred credentials{};
         socklen_t length = sizeof credentials;
-        if (m_peers.size() >= kMaxPeers || ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
-            || credentials.uid != ::getuid())
+        if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != ::getuid())
             continue; // closed as the peer goes
+        // Connections that sit idle do not keep a real start out: the oldest
+        // that has not been asked makes room (one that was asked may be
+        // handing its items over right now).
+        if (m_peers.size() >= kMaxPeers) {
+            const auto idle = std::find_if(m_peers.begin(), m_peers.end(), [](const auto &q) { return !q->asked; });
+            if (idle == m_peers.end())
+                continue;
+            closePeer(idle->get());
+        }
         Peer *p = peer.get();
         p->notifier = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(p->notifier, &QSocketNotifier::activated, this, [this, p] { readPeer(p); });
