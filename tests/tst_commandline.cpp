@@ -30,6 +30,13 @@ QString writeClip(const QString &path)
     return MediaFixtures::writeWav(path, spec) ? path : QString();
 }
 
+// The libraries mapped into the process.
+QByteArray maps(const QProcess *process)
+{
+    QFile file(QStringLiteral("/proc/%1/maps").arg(process->processId()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Whether the process has the file open (the engine holds what it plays).
 bool holds(const QProcess *process, const QString &path)
 {
@@ -59,6 +66,7 @@ private slots:
     void secondStartWithoutItemsOpensAWindow();
     void socketOfAKilledPlayer();
     void handOverGivenUpPlaysOnce();
+    void plainStartLoadsOnlyWhatItNeeds();
 
 private:
     QProcess *prepare(const QProcessEnvironment &extra = {});
@@ -368,6 +376,34 @@ void TestCommandLine::handOverGivenUpPlaysOnce()
     QVERIFY(!holds(second, other));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(second->state(), QProcess::Running);
+}
+
+void TestCommandLine::plainStartLoadsOnlyWhatItNeeds()
+{
+    QProcess *plain = start({});
+    QVERIFY(plain->waitForStarted());
+    QVERIFY(waitForSocket());
+    // Given time to do what a start does once the window is up.
+    QTest::qWait(1500);
+    QCOMPARE(plain->state(), QProcess::Running);
+    const QByteArray mapped = maps(plain);
+    QVERIFY(mapped.contains("/libQt6Widgets.so"));
+    // Not the engine (no intent to play yet), not Qt's network module (the
+    // channel is a plain socket), not the X screen-saver extension.
+    QVERIFY(!mapped.contains("/libmpv.so"));
+    QVERIFY(!mapped.contains("/libQt6Network.so"));
+    QVERIFY(!mapped.contains("/libXss.so"));
+
+    // Started with an item, the engine is loaded to play it.
+    const QString clip = writeClip(m_media->filePath(QStringLiteral("clip.wav")));
+    QVERIFY(QTest::qWaitFor([&] {
+        plain->kill();
+        return plain->waitForFinished(100);
+    }));
+    QProcess *withItem = start({clip});
+    QVERIFY(withItem->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(maps(withItem).contains("/libmpv.so"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(holds(withItem, clip), kWait);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

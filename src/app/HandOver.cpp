@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/EngineIntent.h"
 #include "platform/DataPaths.h"
 #include "platform/desktop/SingleInstance.h"
 #include "playback/GivenItems.h"
@@ -41,6 +42,7 @@ void takeItems(const QStringList &items, const QByteArray &activationToken, cons
 {
     if (!Main)
         return;
+    LoadEngineNow();
     setToken("XDG_ACTIVATION_TOKEN", activationToken);
     setToken("DESKTOP_STARTUP_ID", startupId);
     // Out of a minimised state and to the front, where the user looks.

@@ -7,11 +7,11 @@
 
 #include "app/HandOver.h"
 #include "app/DesktopControls.h"
+#include "app/EngineIntent.h"
 #include "app/KeyControls.h"
 #include "app/Routines.h"
 #include "platform/ApplicationId.h"
 #include "playback/GivenItems.h"
-#include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
 
@@ -39,6 +39,9 @@ int RunProgram(const QStringList &items)
 {
     if (HandOverToRunningPlayer(items))
         return 0;
+    // Given items, the engine loads while the window is made.
+    if (!items.isEmpty())
+        LoadEngineNow();
     AnswerLaterStarts();
     // Every window of the program, dialogs included, shows it.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/veko.png")));
@@ -46,8 +49,7 @@ int RunProgram(const QStringList &items)
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
     InstallKeyControls();
-    // The window is shown; the engine loads while the user looks at it.
-    QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
+    LoadEngineOnIntent();
     if (!items.isEmpty())
         QTimer::singleShot(0, [items] { OpenGivenItems(items); });
     QTimer::singleShot(0, [] { StartDesktopControls(); });
