@@ -11,6 +11,7 @@
 #include "app/KeyControls.h"
 #include "app/Routines.h"
 #include "platform/ApplicationId.h"
+#include "platform/desktop/SessionBus.h"
 #include "playback/GivenItems.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
@@ -48,6 +49,7 @@ int RunProgram(const QStringList &items)
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
+    ReleaseSessionBusLaunchHold();
     InstallKeyControls();
     LoadEngineOnIntent();
     if (!items.isEmpty())
