@@ -58,8 +58,10 @@ veko_bench="$build/bench/veko_bench"
 # --------------------------------------------------------- temporary folder
 tmp=$(mktemp -d /tmp/veko-bench.XXXXXX)
 xvfb_pid=""
+bus_pid=""
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -83,6 +85,15 @@ export XDG_DATA_HOME="$tmp/home/.local/share" XDG_RUNTIME_DIR="$tmp/runtime-dir"
 : >"$tmp/asound.conf"
 export ALSA_CONFIG_PATH="$tmp/asound.conf" PULSE_SERVER="unix:$tmp/no-pulse" PIPEWIRE_REMOTE="$tmp/no-pipewire"
 unset DBUS_SESSION_BUS_ADDRESS || true
+# Every player gets the same private session bus, started here: without one,
+# a player's first window would wait for the bus library to launch a bus
+# (where dbus-x11 is installed), and the start-up figure would measure that.
+if command -v dbus-daemon >/dev/null; then
+    bus_info=$("${runas[@]}" dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    DBUS_SESSION_BUS_ADDRESS=$(printf '%s\n' "$bus_info" | sed -n 1p)
+    bus_pid=$(printf '%s\n' "$bus_info" | sed -n 2p)
+    export DBUS_SESSION_BUS_ADDRESS
+fi
 
 # -------------------------------------------------------------------- media
 log "making test media"

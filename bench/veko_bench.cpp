@@ -30,6 +30,7 @@
 #include "shell/ProgramState.h"
 #include "app/Program.h"
 #include "platform/QtTranslations.h"
+#include "platform/desktop/SessionBus.h"
 #include "ui/MainWindow.h"
 
 namespace bench {
@@ -103,6 +104,7 @@ int main(int argc, char *argv[])
     // As the program's entry (src/main.cpp) does, but for its command line.
     SetProgramIdentity();
     ShareOpenGLContextsWhereGpu();
+    HoldOffSessionBusLaunch();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     InstallFontSubstitutions();

@@ -7,6 +7,7 @@
 #include "platform/Fonts.h"
 #include "platform/GlSharing.h"
 #include "platform/QtTranslations.h"
+#include "platform/desktop/SessionBus.h"
 
 int main(int argc, char *argv[])
 {
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     if (line.ExitCode)
         return *line.ExitCode;
     ShareOpenGLContextsWhereGpu();
+    HoldOffSessionBusLaunch();
     QApplication app(argc, argv);
     // The engine needs the C numeric locale; QApplication has set the user's.
     std::setlocale(LC_NUMERIC, "C");

@@ -1,5 +1,6 @@
-# A short libFuzzer run of the profile module as the CTest test
-# ini_fuzz_short (label "fuzz"). It needs clang and its libFuzzer runtime
+# Short libFuzzer runs of the profile module and of the hand-over message
+# reader as the CTest tests ini_fuzz_short and handover_fuzz_short (label
+# "fuzz"). It needs clang and its libFuzzer runtime
 # (Debian: clang, libclang-rt-14-dev). A clang build of the project builds the
 # fuzzer directly; a build with another compiler hands tests/fuzz to clang as
 # an external project, so the short run is part of every build's tests.
@@ -23,13 +24,14 @@ if(VEKO_FUZZ_CXX)
 endif()
 if(NOT VEKO_FUZZ_PROBE_RESULT EQUAL 0)
   message(WARNING "No clang++ with the libFuzzer runtime (Debian: clang, libclang-rt-14-dev); "
-    "the test ini_fuzz_short is left out.")
+    "the tests ini_fuzz_short and handover_fuzz_short are left out.")
   return()
 endif()
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_subdirectory(${VEKO_FUZZ_SOURCE} ${VEKO_FUZZ_BINARY})
   set(VEKO_FUZZER $<TARGET_FILE:ini_fuzzer>)
+  set(VEKO_HANDOVER_FUZZER $<TARGET_FILE:handover_fuzzer>)
 else()
   include(ExternalProject)
   ExternalProject_Add(ini_fuzzer_build
@@ -39,8 +41,9 @@ else()
       -DQt6_DIR=${Qt6_DIR}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${VEKO_FUZZ_BINARY}/ini_fuzzer)
+    BUILD_BYPRODUCTS ${VEKO_FUZZ_BINARY}/ini_fuzzer ${VEKO_FUZZ_BINARY}/handover_fuzzer)
   set(VEKO_FUZZER ${VEKO_FUZZ_BINARY}/ini_fuzzer)
+  set(VEKO_HANDOVER_FUZZER ${VEKO_FUZZ_BINARY}/handover_fuzzer)
 endif()
 
 # New inputs go to a corpus in the build tree (kept between runs); the seeds
@@ -51,3 +54,11 @@ add_test(NAME ini_fuzz_short
     -artifact_prefix=${VEKO_FUZZ_BINARY}/finding- ${VEKO_FUZZ_BINARY}/corpus ${VEKO_FUZZ_SOURCE}/seeds
   WORKING_DIRECTORY ${VEKO_FUZZ_BINARY})
 set_tests_properties(ini_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 300)
+
+file(MAKE_DIRECTORY ${VEKO_FUZZ_BINARY}/handover-corpus)
+add_test(NAME handover_fuzz_short
+  COMMAND ${VEKO_HANDOVER_FUZZER} -max_total_time=30 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix=${VEKO_FUZZ_BINARY}/handover-finding- ${VEKO_FUZZ_BINARY}/handover-corpus
+    ${VEKO_FUZZ_SOURCE}/handover-seeds
+  WORKING_DIRECTORY ${VEKO_FUZZ_BINARY})
+set_tests_properties(handover_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 300)

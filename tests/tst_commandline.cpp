@@ -4,6 +4,7 @@
 // by a killed player does not stop a start). The program runs from a copy in
 // a temporary folder of its own (a portable copy: Config.ini beside it).
 #include <QDir>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -29,6 +30,23 @@ QString writeClip(const QString &path)
     return MediaFixtures::writeWav(path, spec) ? path : QString();
 }
 
+// The libraries mapped into the process.
+QByteArray maps(const QProcess *process)
+{
+    QFile file(QStringLiteral("/proc/%1/maps").arg(process->processId()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the process has the file open (the engine holds what it plays).
+bool holds(const QProcess *process, const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(process->processId()));
+    const QStringList entries = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.begin(), entries.end(),
+        [&](const QString &fd) { return QFile::symLinkTarget(fds.filePath(fd)) == target; });
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -47,6 +65,8 @@ private slots:
     void secondStartHandsItsItemsOver();
     void secondStartWithoutItemsOpensAWindow();
     void socketOfAKilledPlayer();
+    void handOverGivenUpPlaysOnce();
+    void plainStartLoadsOnlyWhatItNeeds();
 
 private:
     QProcess *prepare(const QProcessEnvironment &extra = {});
@@ -308,6 +328,82 @@ void TestCommandLine::socketOfAKilledPlayer()
     QVERIFY(later->waitForFinished(kWait));
     QCOMPARE(later->exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(history(1), other, kWait);
+}
+
+void TestCommandLine::handOverGivenUpPlaysOnce()
+{
+    const QString clip = writeClip(m_media->filePath(QStringLiteral("clip.wav")));
+    const QString other = writeClip(m_media->filePath(QStringLiteral("other.wav")));
+    // The running player's window thread is busy far longer than a start
+    // waits for it.
+    constexpr int kBusyMs = 3000;
+    QProcessEnvironment busy;
+    busy.insert(QStringLiteral("VEKO_TEST_HANDOVER_DELAY_MS"), QString::number(kBusyMs));
+    QProcess *first = start({}, busy);
+    QVERIFY(first->waitForStarted());
+    QVERIFY(waitForSocket());
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess *second = start({clip});
+    QVERIFY(second->waitForStarted());
+    // The second start gives up waiting and plays the item itself.
+    QTRY_VERIFY_WITH_TIMEOUT(holds(second, clip), kWait);
+
+    // The first, once free, finds the message its sender gave up on: it must
+    // not play it as well. It is watched from before it wakes.
+    bool firstHeldClip = false;
+    const auto watch = [&] {
+        firstHeldClip = firstHeldClip || holds(first, clip);
+        return firstHeldClip;
+    };
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            watch();
+            return clock.elapsed() > kBusyMs + 1500;
+        },
+        kWait));
+    QVERIFY(!firstHeldClip);
+
+    // It answers later starts again, and takes their items.
+    QProcess *third = start({other});
+    QVERIFY(third->waitForFinished(kWait));
+    QCOMPARE(third->exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(watch() || holds(first, other), kWait);
+    QVERIFY(!firstHeldClip);
+    QVERIFY(holds(first, other));
+    QVERIFY(holds(second, clip));
+    QVERIFY(!holds(second, other));
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(second->state(), QProcess::Running);
+}
+
+void TestCommandLine::plainStartLoadsOnlyWhatItNeeds()
+{
+    QProcess *plain = start({});
+    QVERIFY(plain->waitForStarted());
+    QVERIFY(waitForSocket());
+    // Given time to do what a start does once the window is up.
+    QTest::qWait(1500);
+    QCOMPARE(plain->state(), QProcess::Running);
+    const QByteArray mapped = maps(plain);
+    QVERIFY(mapped.contains("/libQt6Widgets.so"));
+    // Not the engine (no intent to play yet), not Qt's network module (the
+    // channel is a plain socket), not the X screen-saver extension.
+    QVERIFY(!mapped.contains("/libmpv.so"));
+    QVERIFY(!mapped.contains("/libQt6Network.so"));
+    QVERIFY(!mapped.contains("/libXss.so"));
+
+    // Started with an item, the engine is loaded to play it.
+    const QString clip = writeClip(m_media->filePath(QStringLiteral("clip.wav")));
+    QVERIFY(QTest::qWaitFor([&] {
+        plain->kill();
+        return plain->waitForFinished(100);
+    }));
+    QProcess *withItem = start({clip});
+    QVERIFY(withItem->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(maps(withItem).contains("/libmpv.so"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(holds(withItem, clip), kWait);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,4 +1,5 @@
 #include "app/DesktopControls.h"
+#include "app/EngineIntent.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -125,6 +126,10 @@ private:
         // routine opens a message box.
         const auto queued = Qt::QueuedConnection;
         MprisService *mpris = m_mpris;
+        // Asked to play: the engine starts loading before the routine runs.
+        connect(mpris, &MprisService::playRequested, this, LoadEngineNow);
+        connect(mpris, &MprisService::playPauseRequested, this, LoadEngineNow);
+        connect(mpris, &MprisService::openUriRequested, this, LoadEngineNow);
         connect(
             mpris, &MprisService::playRequested, this, [] { ClickPlay(); }, queued);
         connect(

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/EngineIntent.h"
 #include "platform/DataPaths.h"
 #include "platform/desktop/SingleInstance.h"
 #include "playback/GivenItems.h"
@@ -26,15 +27,32 @@ SingleInstance *channel()
     return instance;
 }
 
-void takeItems(const QStringList &items)
+// The desktop lets a window come to the front with the token it gave the
+// start the user made; the platform reads it from the environment when the
+// window asks to be activated.
+void setToken(const char *name, const QByteArray &token)
+{
+    if (token.isEmpty())
+        qunsetenv(name);
+    else
+        qputenv(name, token);
+}
+
+void takeItems(const QStringList &items, const QByteArray &activationToken, const QByteArray &startupId)
 {
     if (!Main)
         return;
+    LoadEngineNow();
+    setToken("XDG_ACTIVATION_TOKEN", activationToken);
+    setToken("DESKTOP_STARTUP_ID", startupId);
     // Out of a minimised state and to the front, where the user looks.
     Main->setWindowState((Main->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     Main->show();
     Main->raise();
     Main->activateWindow();
+    // A token is good for one activation.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
     OpenGivenItems(items);
 }
 
@@ -42,11 +60,22 @@ void takeItems(const QStringList &items)
 
 bool HandOverToRunningPlayer(const QStringList &items)
 {
-    return !items.isEmpty() && channel()->handOver(items);
+    if (items.isEmpty())
+        return false;
+    HandOverMessage message{items, qgetenv("XDG_ACTIVATION_TOKEN"), qgetenv("DESKTOP_STARTUP_ID")};
+    // A token the channel cannot carry is left behind, not the items.
+    if (EncodeHandOverMessage(message).isEmpty())
+        message.activationToken = message.startupId = QByteArray();
+    return channel()->handOver(message);
 }
 
 void AnswerLaterStarts()
 {
+    // Tests make the window's thread busy when the first start arrives.
+    bool delayed = false;
+    const int delayMs = qEnvironmentVariableIntValue("VEKO_TEST_HANDOVER_DELAY_MS", &delayed);
+    if (delayed && delayMs > 0)
+        channel()->delayFirstReadForTesting(qMin(delayMs, 60000));
     if (!channel()->listen())
         return;
     QObject::connect(channel(), &SingleInstance::itemsReceived, channel(), takeItems, Qt::QueuedConnection);

@@ -7,11 +7,12 @@
 
 #include "app/HandOver.h"
 #include "app/DesktopControls.h"
+#include "app/EngineIntent.h"
 #include "app/KeyControls.h"
 #include "app/Routines.h"
 #include "platform/ApplicationId.h"
+#include "platform/desktop/SessionBus.h"
 #include "playback/GivenItems.h"
-#include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
 
@@ -39,15 +40,18 @@ int RunProgram(const QStringList &items)
 {
     if (HandOverToRunningPlayer(items))
         return 0;
+    // Given items, the engine loads while the window is made.
+    if (!items.isEmpty())
+        LoadEngineNow();
     AnswerLaterStarts();
     // Every window of the program, dialogs included, shows it.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/veko.png")));
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
+    ReleaseSessionBusLaunchHold();
     InstallKeyControls();
-    // The window is shown; the engine loads while the user looks at it.
-    QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
+    LoadEngineOnIntent();
     if (!items.isEmpty())
         QTimer::singleShot(0, [items] { OpenGivenItems(items); });
     QTimer::singleShot(0, [] { StartDesktopControls(); });

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <dlfcn.h>
+#include <mutex>
 
 #include "platform/desktop/SessionBus.h"
 
@@ -36,6 +38,33 @@ Display *x11Display()
         return nullptr;
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->display() : nullptr;
+}
+
+// The X screen-saver extension's library, loaded the first time the screen
+// is to be kept on: most starts never need it. Its own dependency resolves
+// XFlush.
+struct XssApi {
+    decltype(&::XScreenSaverQueryExtension) queryExtension = nullptr;
+    decltype(&::XScreenSaverSuspend) suspend = nullptr;
+    decltype(&::XFlush) flush = nullptr;
+};
+
+const XssApi *xss()
+{
+    static XssApi api;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void *library = ::dlopen("libXss.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return;
+        api.queryExtension
+            = reinterpret_cast<decltype(api.queryExtension)>(::dlsym(library, "XScreenSaverQueryExtension"));
+        api.suspend = reinterpret_cast<decltype(api.suspend)>(::dlsym(library, "XScreenSaverSuspend"));
+        api.flush = reinterpret_cast<decltype(api.flush)>(::dlsym(library, "XFlush"));
+        loaded = api.queryExtension && api.suspend && api.flush;
+    });
+    return loaded ? &api : nullptr;
 }
 
 } // namespace
@@ -105,13 +134,14 @@ void ScreenSaverInhibitor::suspendX11(bool on)
     if (on == m_x11Suspended)
         return;
     Display *display = x11Display();
-    if (!display)
+    const XssApi *api = display ? xss() : nullptr;
+    if (!api)
         return;
     int eventBase = 0;
     int errorBase = 0;
-    if (!XScreenSaverQueryExtension(display, &eventBase, &errorBase))
+    if (!api->queryExtension(display, &eventBase, &errorBase))
         return;
-    XScreenSaverSuspend(display, on ? True : False);
-    XFlush(display);
+    api->suspend(display, on ? True : False);
+    api->flush(display);
     m_x11Suspended = on;
 }

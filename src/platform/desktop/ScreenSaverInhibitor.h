@@ -1,7 +1,8 @@
 // Keeps the screen on while asked to: the freedesktop screen-saver service
 // on the session bus (answered by KDE, Xfce and GNOME), and on X11 the X
-// server's own screen saver, suspended. Without a bus, a service or X11,
-// the parts that are missing are skipped.
+// server's own screen saver, suspended (its library is loaded on first
+// use). Without a bus, a service, X11 or that library, the parts that are
+// missing are skipped.
 #pragma once
 
 #include <QObject>

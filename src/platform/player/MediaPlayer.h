@@ -141,8 +141,9 @@ public:
     using DriveCollectionFactory = std::function<std::shared_ptr<PlayerCdromCollectionObject>()>;
     void setDriveCollectionFactory(DriveCollectionFactory factory);
 
-    // Loads the playback engine on a pool thread, so that the first open
-    // does not wait for it. The engine loads on first use in any case.
+    // Starts loading the playback engine in the background, so that the
+    // first open does not wait for it (once; later calls do nothing). The
+    // engine loads on first use in any case.
     static void preloadEngine();
 
     // Whether media is open (playing, paused or ready) with a video track

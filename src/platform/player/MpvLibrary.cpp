@@ -1,9 +1,8 @@
 #include "MpvLibrary.h"
 
-#include <QRunnable>
-#include <QThreadPool>
 #include <dlfcn.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -70,7 +69,19 @@ MpvApi *MpvForTests()
 
 void PreloadMpvInBackground()
 {
-    // The global pool is waited for when the application object goes, so a
-    // load still running at exit finishes before the process tears down.
-    QThreadPool::globalInstance()->start([] { Mpv(); });
+    // A thread of its own, not a pool's: nothing queued before it delays the
+    // load. It is joined when the program ends, so a load still running then
+    // (a fraction of a second) finishes before the process tears down.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static struct Loader {
+            std::thread thread;
+            ~Loader()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } loader;
+        loader.thread = std::thread([] { Mpv(); });
+    });
 }

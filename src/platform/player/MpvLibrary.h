@@ -3,8 +3,9 @@
 // libmpv pulls in a couple of hundred shared libraries; linking it directly
 // makes the dynamic loader map and relocate all of them before the window
 // can appear. Loading it through dlopen moves that cost off the start-up
-// path: the program preloads it on a pool thread once the window is up, and
-// the first open waits for that load if it has not finished.
+// path: the program starts loading it in the background when the user shows
+// an intent to play (or at once, when started with items), and the first use
+// waits for that load if it has not finished, or loads it itself.
 #pragma once
 
 #include <mpv/client.h>
@@ -40,5 +41,6 @@ const MpvApi *Mpv();
 // program calls the engine. The program itself never writes it.
 MpvApi *MpvForTests();
 
-// Starts loading the library on a pool thread and returns at once.
+// Starts loading the library on a thread of its own and returns at once;
+// later calls do nothing.
 void PreloadMpvInBackground();
