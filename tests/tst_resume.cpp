@@ -631,9 +631,10 @@ void TestResume::killedProgramResumes()
     const QString executable = program.filePath(QStringLiteral("veko"));
     QVERIFY(QFile::copy(QStringLiteral(VEKO_EXECUTABLE), executable));
     QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("skin"))));
+    // The players' runtime folder, where their hand-over sockets lie.
     QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString store = program.filePath(ResumeStore::fileName());
     auto readKept = [&]() -> double {
         ResumeStore s;

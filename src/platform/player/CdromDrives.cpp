@@ -69,7 +69,8 @@ int readDiscStatus(const QString &device)
 
 LinuxCdromDrive::LinuxCdromDrive(QString device, StatusReader reader)
     : m_device(std::move(device)), m_reader(reader ? std::move(reader) : StatusReader(readDiscStatus))
-{ }
+{
+}
 
 int LinuxCdromDrive::discStatus() const
 {
