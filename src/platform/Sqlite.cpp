@@ -1,7 +1,7 @@
 #include "platform/Sqlite.h"
 
 #include <QLibrary>
-#include <QMutex>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace {
@@ -31,34 +31,32 @@ template <typename F> bool resolve(QLibrary &library, F &function, const char *n
 }
 
 // The library's functions, loaded at the first call; nullptr when the
-// library or one of its functions is missing.
+// library or one of its functions is missing. Nothing here has a destructor:
+// a store closed while the process exits may still call in.
 const SqliteApi *Api()
 {
-    static QMutex mutex;
-    static bool tried = false;
+    static std::once_flag once;
     static SqliteApi api{};
-    static bool ok = false;
-    QMutexLocker lock(&mutex);
-    if (tried)
-        return ok ? &api : nullptr;
-    tried = true;
-    // Kept loaded for the rest of the process: statements may outlive any
-    // one database object.
-    static QLibrary library(QStringLiteral("sqlite3"), 0);
-    if (!library.load())
-        return nullptr;
-    ok = resolve(library, api.open_v2, "sqlite3_open_v2") && resolve(library, api.close_v2, "sqlite3_close_v2")
-        && resolve(library, api.exec, "sqlite3_exec") && resolve(library, api.errmsg, "sqlite3_errmsg")
-        && resolve(library, api.busy_timeout, "sqlite3_busy_timeout")
-        && resolve(library, api.prepare_v2, "sqlite3_prepare_v2") && resolve(library, api.finalize, "sqlite3_finalize")
-        && resolve(library, api.bind_int64, "sqlite3_bind_int64")
-        && resolve(library, api.bind_double, "sqlite3_bind_double")
-        && resolve(library, api.bind_text, "sqlite3_bind_text") && resolve(library, api.step, "sqlite3_step")
-        && resolve(library, api.column_int64, "sqlite3_column_int64")
-        && resolve(library, api.column_double, "sqlite3_column_double")
-        && resolve(library, api.column_text, "sqlite3_column_text")
-        && resolve(library, api.column_bytes, "sqlite3_column_bytes");
-    return ok ? &api : nullptr;
+    static const SqliteApi *loaded = nullptr;
+    std::call_once(once, [] {
+        // Kept loaded for the rest of the process.
+        auto *library = new QLibrary(QStringLiteral("sqlite3"), 0);
+        if (!library->load())
+            return;
+        QLibrary &l = *library;
+        const bool ok = resolve(l, api.open_v2, "sqlite3_open_v2") && resolve(l, api.close_v2, "sqlite3_close_v2")
+            && resolve(l, api.exec, "sqlite3_exec") && resolve(l, api.errmsg, "sqlite3_errmsg")
+            && resolve(l, api.busy_timeout, "sqlite3_busy_timeout") && resolve(l, api.prepare_v2, "sqlite3_prepare_v2")
+            && resolve(l, api.finalize, "sqlite3_finalize") && resolve(l, api.bind_int64, "sqlite3_bind_int64")
+            && resolve(l, api.bind_double, "sqlite3_bind_double") && resolve(l, api.bind_text, "sqlite3_bind_text")
+            && resolve(l, api.step, "sqlite3_step") && resolve(l, api.column_int64, "sqlite3_column_int64")
+            && resolve(l, api.column_double, "sqlite3_column_double")
+            && resolve(l, api.column_text, "sqlite3_column_text")
+            && resolve(l, api.column_bytes, "sqlite3_column_bytes");
+        if (ok)
+            loaded = &api;
+    });
+    return loaded;
 }
 
 } // namespace
