@@ -484,6 +484,7 @@ void TestResume::unusableStore_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("garbage file") << QStringLiteral("garbage");
     QTest::newRow("another program's database") << QStringLiteral("foreign");
+    QTest::newRow("damaged database") << QStringLiteral("damaged");
     QTest::newRow("folder in its place") << QStringLiteral("folder");
     QTest::newRow("read-only folder") << QStringLiteral("readonly");
 }
@@ -501,6 +502,21 @@ void TestResume::unusableStore()
         QVERIFY(db.open(path));
         QVERIFY(db.exec("CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('mine');"));
         db.close();
+        before = readAll(path);
+    } else if (kind == QLatin1String("damaged")) {
+        {
+            ResumeStore store;
+            QVERIFY(store.open(m_fixture->runDir()));
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(store.save(QStringLiteral("url:http://example.org/%1").arg(i), QStringLiteral("x"), 20, 100));
+        }
+        // The pages after the first (the header stays, so it is still ours).
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 3 * 4096);
+        QVERIFY(file.seek(4096));
+        file.write(QByteArray(2 * 4096, 'x'));
+        file.close();
         before = readAll(path);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));

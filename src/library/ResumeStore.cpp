@@ -50,6 +50,18 @@ bool ResumeStore::open(const QString &folder)
             return false;
         }
     }
+    if (applicationId == kApplicationId) {
+        // A damaged file is reported now, not as lookups that find nothing;
+        // the check of a few thousand rows takes milliseconds.
+        SqliteStatement check = m_db.prepare("PRAGMA quick_check");
+        if (!check.isValid() || !check.next())
+            return fail(QStringLiteral("cannot check \"%1\"").arg(path));
+        if (check.textValue(0) != QLatin1String("ok")) {
+            m_error = QStringLiteral("\"%1\" is damaged: %2").arg(path, check.textValue(0));
+            m_db.close();
+            return false;
+        }
+    }
     // WAL keeps every committed write through a crash; NORMAL spares the
     // sync of every commit.
     if (!m_db.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
