@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev libsqlite3-dev
   qt6-image-formats-plugins qt6-translations-l10n
   fonts-noto-cjk libgl1-mesa-dri
   xvfb xauth openbox libxcb1-dev

@@ -1,6 +1,6 @@
 # The desktop tests run the built program as a process, install the build
 # into a temporary prefix and make the Debian package of it.
-foreach(test tst_commandline tst_install tst_givenitems)
+foreach(test tst_commandline tst_install tst_givenitems tst_resume)
   if(TARGET ${test})
     add_dependencies(${test} veko)
     target_compile_definitions(${test} PRIVATE

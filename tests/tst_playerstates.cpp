@@ -7,8 +7,9 @@
 // A script is a list of steps separated by ";":
 //   autostart 0|1        the automatic start setting
 //   url ADDRESS          setURL (a "://" address other than file:// is network)
+//   urlat ADDRESS S      setURL starting S seconds in
 //   noengine ADDRESS     setURL when the engine could not be made
-//   waitvideo ADDRESS    setURL while the video surface has no render context
+//   waitvideo ADDRESS [S] setURL while the video surface has no render context
 //   list A,B             a playlist;  emptylist: a playlist without media
 //   play | pause | stop | close | seek S
 //   videoready | videowait   the surface got its context / the wait ran out
@@ -115,12 +116,14 @@ private:
             m_machine.setAutoStart(arg == QLatin1String("1"));
         } else if (verb == QLatin1String("url")) {
             flushIf(m_machine.setURL(arg, conditions));
+        } else if (verb == QLatin1String("urlat")) {
+            flushIf(m_machine.setURL(arg, conditions, words.value(2).toDouble()));
         } else if (verb == QLatin1String("noengine")) {
             conditions.engine = false;
             flushIf(m_machine.setURL(arg, conditions));
         } else if (verb == QLatin1String("waitvideo")) {
             conditions.waitForVideo = true;
-            flushIf(m_machine.setURL(arg, conditions));
+            flushIf(m_machine.setURL(arg, conditions, words.value(2).toDouble()));
         } else if (verb == QLatin1String("list")) {
             flushIf(m_machine.setPlaylist(arg.split(QLatin1Char(',')), words.mid(2), conditions));
         } else if (verb == QLatin1String("emptylist")) {
@@ -231,7 +234,9 @@ QString cmd(const EngineCommand &c)
     case Kind::SetPause:
         return QStringLiteral("pause %1").arg(int(c.flag));
     case Kind::Load:
-        return QStringLiteral("load %1%2").arg(c.text, c.flag ? QStringLiteral(" append") : QString());
+        return QStringLiteral("load %1%2%3")
+            .arg(c.text, c.flag ? QStringLiteral(" append") : QString(),
+                c.number > 0 ? QStringLiteral(" start=%1").arg(c.number) : QString());
     case Kind::AskDuration:
         return QStringLiteral("ask duration");
     case Kind::Seek:
@@ -459,6 +464,18 @@ void TestPlayerStates::commands_data()
         << kOpenLocal + "; url /media/b.wav"
         << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "unload", "video 0",
                "video 1", "pause 0", "load /media/b.wav"};
+    QTest::newRow("a URL given with a start loads there; play after stop loads from the beginning")
+        << "urlat /media/a.wav 40.5; added 1; start 1; loaded; duration 90; restart; stop; play"
+        << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav start=40.5", "ask duration", "unload",
+               "video 0", "video 0", "video 1", "pause 0", "load /media/a.wav"};
+    QTest::newRow("a start is for its own URL only")
+        << "urlat /media/a.wav 40; added 1; start 1; loaded; duration 90; restart; url /media/b.wav"
+        << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav start=40", "ask duration", "unload",
+               "video 0", "video 1", "pause 0", "load /media/b.wav"};
+    QTest::newRow("a start held while the surface gets ready; a failed open tried again from the beginning")
+        << "waitvideo /media/x.wav 30; videoready; added -; play"
+        << QStringList{"video 0", "video 1", "wait video", "pause 0", "load /media/x.wav start=30", "unload", "video 0",
+               "video 0", "video 1", "pause 0", "load /media/x.wav"};
     QTest::newRow("stop unloads; stop again does nothing")
         << kOpenLocal + "; stop; stop"
         << QStringList{"video 0", "video 1", "pause 0", "load /media/a.wav", "ask duration", "unload", "video 0"};

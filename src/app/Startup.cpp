@@ -7,6 +7,7 @@
 #include "platform/DropTarget.h"
 #include "platform/DataPaths.h"
 #include "platform/player/MediaPlayer.h"
+#include "playback/Resume.h"
 #include "shell/Layout.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
@@ -56,10 +57,12 @@ void ShutDownPlayer()
 
 void ReleasePlayer()
 {
+    KeepResumePosition(); // before the stop unloads the media
     if (State.PlayerControls)
         State.PlayerControls->stop();
     if (Main)
         Main->播放器->close();
+    CloseResumeStore();
 }
 
 void ExitProgram()

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "playback/OpenMedia.h"
+#include "playback/Resume.h"
 #include "platform/MessageBox.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
@@ -135,6 +136,9 @@ void ClearHistory()
     for (const QString &k : historyKeys())
         empty.append({k, QString()});
     const bool cleared = WriteSettings(kSection, empty);
+    // The positions to resume from go with the history; a store that cannot
+    // be written has said so in the log.
+    ClearResumePositions();
     if (cleared)
         showMessage(QMessageBox::Information, QStringLiteral("恭喜,历史记录已清空！"));
     else

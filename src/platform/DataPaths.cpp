@@ -14,7 +14,17 @@ const QString kSkinName = QStringLiteral("skin");
 
 DataPaths runDirectoryPaths(const QString &folder)
 {
-    return {folder + u'/' + kSettingsName, {folder + u'/' + kSkinName}};
+    return {folder + u'/' + kSettingsName, {folder + u'/' + kSkinName}, folder};
+}
+
+// $XDG_STATE_HOME/veko; a relative value is invalid and ignored, as the
+// base directory rules say.
+QString userStateFolder(const QString &name)
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base) + u'/' + name;
 }
 
 } // namespace
@@ -32,9 +42,11 @@ DataPaths DecideDataPaths(const QString &programFolder)
     // out of PREFIX/bin, where no package manager would remove them.
     if (!isInstalled && QFileInfo(folder).isWritable()) {
         paths.SettingsFile = folder + u'/' + kSettingsName;
+        paths.StateFolder = folder;
     } else {
         paths.SettingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + name
             + u'/' + kSettingsName;
+        paths.StateFolder = userStateFolder(name);
     }
     if (QFileInfo(beside).isDir()) {
         paths.SkinFolders = {beside};
@@ -52,4 +64,9 @@ DataPaths ProgramDataPaths()
     if (RunDirectoryIsSet())
         return runDirectoryPaths(RunDirectory());
     return DecideDataPaths(ProgramDirectory());
+}
+
+QString StateFolder()
+{
+    return ProgramDataPaths().StateFolder;
 }

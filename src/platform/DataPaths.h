@@ -7,6 +7,12 @@
 // (PREFIX/bin without skin/ beside it) keeps Config.ini in
 // $XDG_CONFIG_HOME/veko/ and reads the user's $XDG_DATA_HOME/veko/skin/
 // before the installed PREFIX/share/veko/skin/.
+//
+// Files the program keeps for itself (not settings: positions to resume
+// from, and the like) go to the state folder: the folder of Config.ini for a
+// program that keeps Config.ini beside itself, otherwise
+// $XDG_STATE_HOME/veko/ (default ~/.local/state/veko/). Nothing is created
+// here; whoever writes there first makes the folder.
 #pragma once
 
 #include <QString>
@@ -16,6 +22,7 @@ struct DataPaths {
     QString SettingsFile;
     // The skin folders in search order; the first is the main one.
     QStringList SkinFolders;
+    QString StateFolder;
 };
 
 // The paths for an executable in programFolder, with the XDG variables of
@@ -25,3 +32,6 @@ DataPaths DecideDataPaths(const QString &programFolder);
 // The paths of this program: the run directory a test set (always a run
 // directory), or the decision for the folder of the executable.
 DataPaths ProgramDataPaths();
+
+// The state folder of this program (ProgramDataPaths().StateFolder).
+QString StateFolder();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/player/MediaPlayer.h"
+#include "playback/Resume.h"
 #include "shell/ProgramState.h"
 
 void PlayDisc()
@@ -26,6 +27,7 @@ void PlayDisc()
                     State.PlayerControls->stop();
                 playlist = drive->playlist();
                 if (player) {
+                    LeaveResumeMedia(); // discs are not resumed
                     player->setCurrentPlaylist(playlist);
                     if (State.PlayerControls)
                         State.PlayerControls->play();

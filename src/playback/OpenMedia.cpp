@@ -8,6 +8,7 @@
 #include "library/History.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
+#include "playback/Resume.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 #include "status/AudioSliders.h"
@@ -75,7 +76,11 @@ void StartPlayback(const QString &address, const QString &historyTag)
 {
     if (!Main)
         return;
-    Main->播放器->setURL(address);
+    // Keeps where the media playing now was before the new one unloads it.
+    const double startAt = ResumeStartFor(address);
+    if (!Main)
+        return;
+    Main->播放器->setURL(address, startAt);
     if (!Main)
         return;
     if (historyTag.isEmpty()) {
@@ -114,6 +119,7 @@ void ClickPlay()
 
 void ClickStop()
 {
+    KeepResumePosition(); // before the stop unloads the media
     StopRealTimeClock();
     if (State.PlayerControls)
         State.PlayerControls->stop();
@@ -124,6 +130,7 @@ void ClickStop()
 
 void ClickPause()
 {
+    KeepResumePosition();
     if (State.PlayerControls)
         State.PlayerControls->pause();
     StopRealTimeClock();

@@ -22,6 +22,7 @@ constexpr Observation kObserved[] = {
     {Observed::CacheState, "demuxer-cache-state", MPV_FORMAT_NODE},
     {Observed::ReadAheadSecs, "demuxer-readahead-secs", MPV_FORMAT_DOUBLE},
     {Observed::Vid, "vid", MPV_FORMAT_STRING},
+    {Observed::Seekable, "seekable", MPV_FORMAT_FLAG},
 };
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
@@ -64,7 +65,7 @@ Observed EngineValues::take(const mpv_event *event)
 {
     if (event->event_id != MPV_EVENT_PROPERTY_CHANGE || !event->data)
         return Observed::None;
-    if (event->reply_userdata > quint64(Observed::Vid))
+    if (event->reply_userdata > quint64(Observed::Seekable))
         return Observed::None;
     const auto *p = static_cast<const mpv_event_property *>(event->data);
     const auto id = Observed(event->reply_userdata);
@@ -106,6 +107,9 @@ Observed EngineValues::take(const mpv_event *event)
     case Observed::Vid:
         vid = p->format == MPV_FORMAT_STRING && p->data ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
                                                         : QString();
+        break;
+    case Observed::Seekable:
+        seekable = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0;
         break;
     }
     return id;

@@ -26,6 +26,7 @@ enum class Observed : quint64 {
     CacheState,
     ReadAheadSecs,
     Vid,
+    Seekable,
 };
 
 struct EngineValues {
@@ -41,6 +42,7 @@ struct EngineValues {
     double cacheDuration = 0;   // seconds read ahead of the position
     double readAheadSecs = 1;
     QString vid; // the selected video track ("no", "auto", "1" ...)
+    bool seekable = false;
 
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);

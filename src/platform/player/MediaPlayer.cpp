@@ -277,10 +277,16 @@ bool MediaPlayer::execute(const EngineCommand &command)
         return d->core->setString(command.name.constData(), command.text);
     case Kind::SetPause:
         return d->core->setFlag("pause", command.flag);
-    case Kind::Load:
-        return d->core->commandAsync(command.replyId,
-            {QStringLiteral("loadfile"), command.text,
-                command.flag ? QStringLiteral("append") : QStringLiteral("replace")});
+    case Kind::Load: {
+        const QString flags = command.flag ? QStringLiteral("append") : QStringLiteral("replace");
+        if (command.number <= 0)
+            return d->core->commandAsync(command.replyId, {QStringLiteral("loadfile"), command.text, flags});
+        // Named arguments: the position of the per-file options among
+        // loadfile's arguments differs between engine versions.
+        return d->core->commandAsyncNamed(command.replyId,
+            {{"name", QStringLiteral("loadfile")}, {"url", command.text}, {"flags", flags},
+                {"options", QStringLiteral("start=") + QString::number(command.number, 'f', 3)}});
+    }
     case Kind::AskDuration:
         return d->core->getAsync(command.replyId, "duration", MPV_FORMAT_DOUBLE);
     case Kind::Seek:
@@ -352,12 +358,27 @@ QString MediaPlayer::URL() const
 
 void MediaPlayer::setURL(const QString &url)
 {
+    setURL(url, 0);
+}
+
+void MediaPlayer::setURL(const QString &url, double startSeconds)
+{
     if (url.isEmpty()) {
         close();
         return;
     }
-    if (d->states.setURL(url, prepareLoad()))
+    if (d->states.setURL(url, prepareLoad(), startSeconds))
         flush();
+}
+
+double MediaPlayer::mediaDuration() const
+{
+    return d->states.phase() == Phase::Open ? d->states.entryDuration() : -1;
+}
+
+bool MediaPlayer::isSeekable() const
+{
+    return d->core && d->states.phase() == Phase::Open && d->engine.seekable;
 }
 
 void MediaPlayer::setCurrentPlaylist(const std::shared_ptr<PlayerPlaylistObject> &playlist)

@@ -117,6 +117,16 @@ public:
 
     QString URL() const;
     void setURL(const QString &url);
+    // Gives media that starts startSeconds in (the engine opens it there, no
+    // seek after its first frame). Play after stop starts it from the
+    // beginning again.
+    void setURL(const QString &url, double startSeconds);
+    // The duration of the media open now in seconds; -1 while unknown (not
+    // yet open, a live stream).
+    double mediaDuration() const;
+    // Whether the engine can seek in the media open now (false while
+    // nothing is open, and for live or other unseekable streams).
+    bool isSeekable() const;
     int playState() const;
     int openState() const;
     bool fullScreen() const;

@@ -182,6 +182,32 @@ bool MpvCore::commandAsync(quint64 replyId, const QStringList &args)
     return Mpv()->command_async(m_handle, replyId, argv.data()) >= 0;
 }
 
+bool MpvCore::commandAsyncNamed(quint64 replyId, const QList<std::pair<QByteArray, QString>> &args)
+{
+    if (!m_handle)
+        return false;
+    std::vector<QByteArray> values;
+    std::vector<char *> keys;
+    std::vector<mpv_node> nodes;
+    values.reserve(args.size());
+    for (const auto &[key, value] : args) {
+        values.push_back(value.toUtf8());
+        keys.push_back(const_cast<char *>(key.constData()));
+        mpv_node node{};
+        node.format = MPV_FORMAT_STRING;
+        node.u.string = values.back().data();
+        nodes.push_back(node);
+    }
+    mpv_node_list list{};
+    list.num = int(nodes.size());
+    list.values = nodes.data();
+    list.keys = keys.data();
+    mpv_node map{};
+    map.format = MPV_FORMAT_NODE_MAP;
+    map.u.list = &list;
+    return Mpv()->command_node_async(m_handle, replyId, &map) >= 0;
+}
+
 QVariant MpvCore::nodeToVariant(const mpv_node *node)
 {
     switch (node->format) {

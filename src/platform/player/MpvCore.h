@@ -7,12 +7,15 @@
 // core owns, so a call still queued when the core goes is dropped by Qt.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <mpv/client.h>
 
 // Says on its own thread that the engine has events (at most one call queued).
@@ -70,6 +73,8 @@ public:
     // Runs a command without waiting for it; the reply event carries
     // replyId. Returns false when the command could not be queued.
     bool commandAsync(quint64 replyId, const QStringList &args);
+    // The same with named arguments ("name" is the command's name).
+    bool commandAsyncNamed(quint64 replyId, const QList<std::pair<QByteArray, QString>> &args);
 
     static QVariant nodeToVariant(const mpv_node *node);
 

@@ -23,6 +23,7 @@ struct MpvApi {
     decltype(&::mpv_free_node_contents) free_node_contents;
     decltype(&::mpv_observe_property) observe_property;
     decltype(&::mpv_command_async) command_async;
+    decltype(&::mpv_command_node_async) command_node_async;
     decltype(&::mpv_wait_event) wait_event;
     decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
     decltype(&::mpv_render_context_create) render_context_create;

@@ -77,8 +77,9 @@ bool PlayerStateMachine::flush(const Deliver &deliver)
 
 // ------------------------------------------------------------------ loading
 
-bool PlayerStateMachine::setURL(const QString &url, PlayerLoadConditions conditions)
+bool PlayerStateMachine::setURL(const QString &url, PlayerLoadConditions conditions, double startSeconds)
 {
+    m_startAt = std::isfinite(startSeconds) ? std::max(0.0, startSeconds) : 0.0;
     m_url = url;
     m_urls = QStringList{url};
     m_engineOptions.clear();
@@ -104,12 +105,17 @@ bool PlayerStateMachine::setPlaylist(
     m_urls = urls;
     m_engineOptions = engineOptions;
     m_url = m_urls.first();
+    m_startAt = 0;
     return startLoad(true, false, conditions);
 }
 
 bool PlayerStateMachine::startLoad(bool newItem, bool playNow, PlayerLoadConditions conditions)
 {
     unload(); // forget the entries of what played before
+    // Loading the item again (play after stop or a failure) starts it from
+    // the beginning; only the load of a newly given item starts elsewhere.
+    if (!newItem)
+        m_startAt = 0;
     if (newItem) {
         ++m_item;
         queueOpenState(wmposPlaylistChanging);
@@ -158,6 +164,8 @@ void PlayerStateMachine::issueLoad()
     for (qsizetype i = 0; i < m_urls.size(); ++i) {
         EngineCommand load = flagCommand(EngineCommand::Kind::Load, i > 0);
         load.text = m_urls.at(i);
+        if (i == 0)
+            load.number = m_startAt;
         load.replyId = m_nextReplyId++;
         if (issue(load))
             m_load.pendingLoads.append(load.replyId);

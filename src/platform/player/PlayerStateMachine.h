@@ -93,7 +93,8 @@ struct EngineCommand {
         Unload,        // "stop": the entries loaded so far are dropped
         SetOption,     // name=text, an option given with a playlist
         SetPause,      // flag
-        Load,          // "loadfile" text, appended to the list when flag; reply replyId
+        Load,          // "loadfile" text, appended to the list when flag; reply replyId;
+                       // starting at number seconds when above 0
         AskDuration,   // read "duration" asynchronously; reply replyId
         Seek,          // absolute position number (seconds, >= 0)
         VideoActive,   // the video surface draws (flag) or stays black
@@ -139,7 +140,10 @@ public:
     explicit PlayerStateMachine(CommandSink sink);
 
     // ---- transport; the bool ones answer whether to flush afterwards
-    bool setURL(const QString &url, PlayerLoadConditions conditions);
+    // startSeconds: where the engine starts the media (its own start option
+    // on the load, so no frame of the beginning is shown); a later load of
+    // the same item, as play() after stop, starts at the beginning.
+    bool setURL(const QString &url, PlayerLoadConditions conditions, double startSeconds = 0);
     bool setPlaylist(const QStringList &urls, const QStringList &engineOptions, PlayerLoadConditions conditions);
     // Whether play() would load the media again (the owner then prepares
     // the engine and the surface for it).
@@ -237,6 +241,7 @@ private:
     QString m_url;
     QStringList m_urls;
     QStringList m_engineOptions;
+    double m_startAt = 0; // seconds into the item its next load starts at
     quint64 m_item = 0;
     bool m_network = false;
     // Known durations of the latest items: a media object taken for an
