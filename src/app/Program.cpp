@@ -9,6 +9,7 @@
 #include "app/DesktopControls.h"
 #include "app/KeyControls.h"
 #include "app/Routines.h"
+#include "library/PlayOn.h"
 #include "platform/ApplicationId.h"
 #include "playback/GivenItems.h"
 #include "platform/player/MediaPlayer.h"
@@ -19,6 +20,7 @@ MainWindow *CreateMainWindow()
 {
     auto *window = new MainWindow(MainWindowRoutines());
     Main = window;
+    InstallPlayOn();
     window->raiseCreated();
     window->show();
     // The first size change normally lays the window out; make sure the

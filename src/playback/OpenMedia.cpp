@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include "library/History.h"
+#include "library/PlayOn.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
 #include "shell/ProgramState.h"
@@ -114,6 +115,8 @@ void ClickPlay()
 
 void ClickStop()
 {
+    // A stop by the user never plays on.
+    CancelPlayOn();
     StopRealTimeClock();
     if (State.PlayerControls)
         State.PlayerControls->stop();
