@@ -1,6 +1,5 @@
 #include "library/PlayOn.h"
 
-#include <QFont>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
