@@ -506,11 +506,14 @@ void TestMpris::loopAndShuffleAreThePlayMode_data()
     const QString loop = QStringLiteral("LoopStatus"), shuffle = QStringLiteral("Shuffle");
     QTest::newRow("Track") << inOrder << loop << QVariant(QStringLiteral("Track")) << one << "Track" << false;
     QTest::newRow("Playlist") << single << loop << QVariant(QStringLiteral("Playlist")) << all << "Playlist" << false;
-    QTest::newRow("None leaves 单个循环") << one << loop << QVariant(QStringLiteral("None")) << inOrder << "None" << false;
-    QTest::newRow("None leaves 列表循环") << all << loop << QVariant(QStringLiteral("None")) << inOrder << "None" << false;
-    QTest::newRow("None keeps 单个播放") << single << loop << QVariant(QStringLiteral("None")) << single << "None" << false;
-    QTest::newRow("Track leaves 随机播放") << shuffled << loop << QVariant(QStringLiteral("Track")) << one << "Track"
+    QTest::newRow("None leaves 单个循环")
+        << one << loop << QVariant(QStringLiteral("None")) << inOrder << "None" << false;
+    QTest::newRow("None leaves 列表循环")
+        << all << loop << QVariant(QStringLiteral("None")) << inOrder << "None" << false;
+    QTest::newRow("None keeps 单个播放") << single << loop << QVariant(QStringLiteral("None")) << single << "None"
                                          << false;
+    QTest::newRow("Track leaves 随机播放")
+        << shuffled << loop << QVariant(QStringLiteral("Track")) << one << "Track" << false;
     QTest::newRow("not a loop status") << all << loop << QVariant(QStringLiteral("Forever")) << all << "Playlist"
                                        << false;
     QTest::newRow("Shuffle on") << all << shuffle << QVariant(true) << shuffled << "None" << true;

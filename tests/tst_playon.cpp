@@ -17,6 +17,7 @@
 #include "MediaFixtures.h"
 #include "PlaylistDrop.h"
 #include "ProgramFixture.h"
+#include "TestHttpServer.h"
 #include "app/KeyControls.h"
 #include "library/PlayOn.h"
 #include "playback/GivenItems.h"
@@ -122,6 +123,7 @@ private slots:
     void singleLoopDoesNotFillTheHistory();
     void stopNeverPlaysOn();
     void stopDuringAFailureNeverPlaysOn();
+    void brokenStreamNeverPlaysOn();
     void pageKeysGoToPreviousAndNext();
     void listKeepsItsKeys();
     void currentRowIsMarked();
@@ -409,6 +411,30 @@ void TestPlayOn::stopDuringAFailureNeverPlaysOn()
     m_w->按钮_停止->click();
     QTest::qWait(kFailureShownMs + 1000);
     QCOMPARE(log.given(), QStringList{empty});
+}
+
+void TestPlayOn::brokenStreamNeverPlaysOn()
+{
+    TestHttpServer server;
+    QVERIFY(server.start());
+    const QByteArray body = MediaFixtures::wav([] {
+        MediaFixtures::WavSpec spec;
+        spec.seconds = 2.5;
+        return spec;
+    }());
+    server.serveCut(QStringLiteral("/cut.wav"), body, body.size() * 2 / 5, "audio/wav");
+    const QString stream = server.url(QStringLiteral("/cut.wav"));
+    const QString next = clip(QStringLiteral("第2集.wav"));
+    StartLog log(m_w);
+    // Given from outside: both become rows, the stream the current one.
+    OpenGivenItems({stream, next});
+    QTRY_COMPARE(m_list->topLevelItemCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(log.played(), QStringList{stream}, kOpenTimeout);
+    QCOMPARE(CurrentRow(), m_list->topLevelItem(0));
+    // It breaks off: stopped, not ended, and nothing follows.
+    QTRY_COMPARE_WITH_TIMEOUT(m_w->播放器->playState(), int(wmppsStopped), kOpenTimeout);
+    QTest::qWait(kFailureShownMs + 1000);
+    QCOMPARE(log.given(), QStringList{stream});
 }
 
 void TestPlayOn::pageKeysGoToPreviousAndNext()
