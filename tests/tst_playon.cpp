@@ -20,6 +20,7 @@
 #include "TestHttpServer.h"
 #include "app/KeyControls.h"
 #include "library/PlayOn.h"
+#include "library/Playlist.h"
 #include "playback/GivenItems.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
@@ -127,6 +128,7 @@ private slots:
     void pageKeysGoToPreviousAndNext();
     void listKeepsItsKeys();
     void currentRowIsMarked();
+    void currentRowIsScrolledIntoView();
     void removedCurrentRowEndsPlayOn();
     void givenItemAgainBecomesCurrent();
     void configUntouchedUntilTheModeChanges();
@@ -552,6 +554,30 @@ void TestPlayOn::currentRowIsMarked()
     QTRY_COMPARE(CurrentRow(), nullptr);
     OpenMedia(clips.at(1));
     QTRY_COMPARE(CurrentRow(), m_list->topLevelItem(0));
+}
+
+void TestPlayOn::currentRowIsScrolledIntoView()
+{
+    const QString far = clip(QStringLiteral("第60集.wav"), kLongSeconds);
+    QStringList rows;
+    for (int i = 1; i < 60; ++i)
+        rows << m_media.filePath(QStringLiteral("第%1集.wav").arg(i));
+    rows << far;
+    AddDroppedFiles(rows.join(QStringLiteral("\r\n")));
+    QCOMPARE(m_list->topLevelItemCount(), 60);
+    m_list->scrollToTop();
+    QTreeWidgetItem *last = m_list->topLevelItem(59);
+    // The row's band, top to bottom (its first column has no width).
+    const auto shown = [&] {
+        const QRect band = m_list->visualItemRect(last);
+        return band.top() >= 0 && band.bottom() < m_list->viewport()->height();
+    };
+    QVERIFY(!shown());
+    // Opened some other way than from the list, it is still its row.
+    OpenMedia(far);
+    QTRY_COMPARE(CurrentRow(), last);
+    QVERIFY(shown());
+    QVERIFY(m_list->selectedItems().isEmpty());
 }
 
 void TestPlayOn::removedCurrentRowEndsPlayOn()
