@@ -121,7 +121,8 @@ private slots:
     void failedRowIsSkippedAfterTwoSeconds();
     void listOfFailuresStops_data();
     void listOfFailuresStops();
-    void singleLoopDoesNotFillTheHistory();
+    void repeatsDoNotFillTheHistory_data();
+    void repeatsDoNotFillTheHistory();
     void stopNeverPlaysOn();
     void stopDuringAFailureNeverPlaysOn();
     void brokenStreamNeverPlaysOn();
@@ -368,16 +369,26 @@ void TestPlayOn::listOfFailuresStops()
     QCOMPARE(m_w->标签_状态->text(), QStringLiteral(" 无法打开媒体文件"));
 }
 
-void TestPlayOn::singleLoopDoesNotFillTheHistory()
+void TestPlayOn::repeatsDoNotFillTheHistory_data()
 {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("oneRow");
+    QTest::newRow("单个循环") << QStringLiteral("单个循环") << false;
+    QTest::newRow("列表循环 of one row") << QStringLiteral("列表循环") << true;
+}
+
+void TestPlayOn::repeatsDoNotFillTheHistory()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, oneRow);
     const QString first = clip(QStringLiteral("第1集.wav"), 0.5);
     const QString other = clip(QStringLiteral("第2集.wav"), 0.5);
-    QVERIFY(addRows({other, first}));
+    QVERIFY(addRows(oneRow ? QStringList{first} : QStringList{first, other}));
     // Something else in the history before, to see it is not pushed out.
     StartPlayback(other);
-    chooseMode(QStringLiteral("单个循环"));
+    chooseMode(mode);
     StartLog log(m_w);
-    doubleClickRow(1);
+    doubleClickRow(0);
     QTRY_VERIFY_WITH_TIMEOUT(log.played().size() >= 5, kOpenTimeout * 2);
     m_w->按钮_停止->click();
     QCOMPARE(log.played().mid(0, 5), QStringList(5, first));
