@@ -48,18 +48,25 @@ public:
         connect(m_player, &MediaPlayer::OpenStateChange, this, [this](int state) {
             if (state != wmposPlaylistChanging)
                 return;
-            // A failed open is tried once more by play(): one start.
+            // A failed open is tried once more by play() at once: one start.
+            // (A row played on again comes after playing, or after the
+            // failure has shown for seconds.)
             const QString url = m_player->URL();
-            if (m_given.isEmpty() || m_given.constLast() != url || m_sinceGiven.elapsed() > 500) {
+            const bool retry = !m_given.isEmpty() && m_given.constLast() == url && !m_playedSinceGiven
+                && m_sinceGiven.elapsed() < 1500;
+            if (!retry) {
                 m_given << url;
                 m_givenAt << m_clock.elapsed();
+                m_sinceGiven.start();
+                m_playedSinceGiven = false;
             }
-            m_sinceGiven.start();
         });
         connect(m_player, &MediaPlayer::StatusChange, this, [this] {
             const int state = m_player->playState();
-            if (state == wmppsPlaying && m_lastState != wmppsPlaying)
+            if (state == wmppsPlaying && m_lastState != wmppsPlaying) {
                 m_played << m_player->URL();
+                m_playedSinceGiven = true;
+            }
             m_lastState = state;
         });
         m_clock.start();
@@ -77,6 +84,7 @@ private:
     int m_lastState = wmppsUndefined;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceGiven;
+    bool m_playedSinceGiven = false;
 };
 
 QStringList rowAddresses(QTreeWidget *list)
