@@ -12,17 +12,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
+#include "PlaylistDrop.h"
 #include "PrivateBus.h"
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
 #include "TestHttpServer.h"
 #include "app/DesktopControls.h"
+#include "library/PlayOn.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
+#include "shell/Settings.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -95,6 +99,9 @@ private slots:
     void openUriOfAMissingFile();
     void openUriOfAStream();
     void nameTakenByAnotherPlayer();
+    void nextAndPreviousThroughTheList();
+    void loopAndShuffleAreThePlayMode_data();
+    void loopAndShuffleAreThePlayMode();
 
 private:
     MainWindow *startProgram();
@@ -433,6 +440,113 @@ void TestMpris::nameTakenByAnotherPlayer()
     m_fixture->stop();
     m_fixture.reset();
     QTRY_VERIFY(!m_client.interface()->isServiceRegistered(name).value());
+}
+
+void TestMpris::nextAndPreviousThroughTheList()
+{
+    const QString first = writeWav(QStringLiteral("第1集.wav"), 30);
+    const QString second = writeWav(QStringLiteral("第2集.wav"), 30);
+    MainWindow *w = startProgram();
+    QVERIFY(w);
+    ChangeLog log(m_client);
+    // An empty list: nowhere to go, and Next does nothing.
+    QCOMPARE(player(QStringLiteral("CanGoNext")), QVariant(false));
+    QCOMPARE(call(QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    QTest::qWait(300);
+    QCOMPARE(w->播放器->URL(), QString());
+
+    QVERIFY(dropOnWindow(w, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
+    QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 2);
+    // No row current yet: next is the first row.
+    QTRY_COMPARE(player(QStringLiteral("CanGoNext")), QVariant(true));
+    QTRY_VERIFY(log.valuesOf(QStringLiteral("CanGoNext")).contains(QVariant(true)));
+    QCOMPARE(player(QStringLiteral("CanGoPrevious")), QVariant(false));
+
+    StatusRecorder rec(w);
+    QCOMPARE(call(QStringLiteral("Next")).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QCOMPARE(w->播放器->URL(), first);
+    QCOMPARE(CurrentRow(), w->超级列表框1->topLevelItem(0));
+
+    log.changes.clear();
+    rec.clear();
+    call(QStringLiteral("Next"));
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QCOMPARE(w->播放器->URL(), second);
+    // The last row: nothing after it in 顺序播放, the first before it.
+    QTRY_COMPARE(player(QStringLiteral("CanGoNext")), QVariant(false));
+    QCOMPARE(player(QStringLiteral("CanGoPrevious")), QVariant(true));
+    QTRY_COMPARE(log.valuesOf(QStringLiteral("CanGoNext")), QVariantList{false});
+    QCOMPARE(log.valuesOf(QStringLiteral("CanGoPrevious")), QVariantList{true});
+
+    rec.clear();
+    call(QStringLiteral("Previous"));
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QCOMPARE(w->播放器->URL(), first);
+    QTRY_COMPARE(player(QStringLiteral("CanGoPrevious")), QVariant(false));
+    QCOMPARE(player(QStringLiteral("CanGoNext")), QVariant(true));
+    QCOMPARE(ReadSetting(QStringLiteral("Notelist"), QStringLiteral("1")), first);
+    QCOMPARE(ReadSetting(QStringLiteral("Notelist"), QStringLiteral("2")), second);
+
+    // Rows coming and going change it too: the second row removed.
+    delete w->超级列表框1->takeTopLevelItem(1);
+    QTRY_COMPARE(player(QStringLiteral("CanGoNext")), QVariant(false));
+}
+
+void TestMpris::loopAndShuffleAreThePlayMode_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("loopStatus");
+    QTest::addColumn<bool>("shuffle");
+    const int inOrder = int(PlayMode::InOrder), single = int(PlayMode::Single), one = int(PlayMode::RepeatOne),
+              all = int(PlayMode::RepeatAll), shuffled = int(PlayMode::Shuffle);
+    const QString loop = QStringLiteral("LoopStatus"), shuffle = QStringLiteral("Shuffle");
+    QTest::newRow("Track") << inOrder << loop << QVariant(QStringLiteral("Track")) << one << "Track" << false;
+    QTest::newRow("Playlist") << single << loop << QVariant(QStringLiteral("Playlist")) << all << "Playlist" << false;
+    QTest::newRow("None leaves 单个循环")
+        << one << loop << QVariant(QStringLiteral("None")) << inOrder << "None" << false;
+    QTest::newRow("None leaves 列表循环")
+        << all << loop << QVariant(QStringLiteral("None")) << inOrder << "None" << false;
+    QTest::newRow("None keeps 单个播放") << single << loop << QVariant(QStringLiteral("None")) << single << "None"
+                                         << false;
+    QTest::newRow("Track leaves 随机播放")
+        << shuffled << loop << QVariant(QStringLiteral("Track")) << one << "Track" << false;
+    QTest::newRow("not a loop status") << all << loop << QVariant(QStringLiteral("Forever")) << all << "Playlist"
+                                       << false;
+    QTest::newRow("Shuffle on") << all << shuffle << QVariant(true) << shuffled << "None" << true;
+    QTest::newRow("Shuffle off") << shuffled << shuffle << QVariant(false) << inOrder << "None" << false;
+    QTest::newRow("Shuffle off keeps 单个循环") << one << shuffle << QVariant(false) << one << "Track" << false;
+}
+
+void TestMpris::loopAndShuffleAreThePlayMode()
+{
+    QFETCH(int, before);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(int, after);
+    QFETCH(QString, loopStatus);
+    QFETCH(bool, shuffle);
+    MainWindow *w = startProgram();
+    QVERIFY(w);
+    ChangeLog log(m_client);
+    // The mode chosen in the window shows on the desktop.
+    ChoosePlayMode(PlayMode(before));
+    QTRY_COMPARE(player(QStringLiteral("Shuffle")).toBool(), before == int(PlayMode::Shuffle));
+
+    setBusProperty(m_client, kName, kPath, kPlayer, property, value);
+    QTRY_COMPARE(int(CurrentPlayMode()), after);
+    QTest::qWait(200);
+    QCOMPARE(int(CurrentPlayMode()), after);
+    QTRY_COMPARE(player(QStringLiteral("LoopStatus")).toString(), loopStatus);
+    QCOMPARE(player(QStringLiteral("Shuffle")).toBool(), shuffle);
+    if (after != before) {
+        QCOMPARE(ReadSetting(QStringLiteral("Program"), QStringLiteral("PlayMode")), QString::number(after));
+        QTRY_VERIFY(log.valuesOf(QStringLiteral("LoopStatus")).contains(QVariant(loopStatus))
+            || log.valuesOf(QStringLiteral("Shuffle")).contains(QVariant(shuffle)));
+    }
 }
 
 QTEST_MAIN(TestMpris)

@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <QSlider>
+#include <QTreeWidget>
 #include <cmath>
 
+#include "library/PlayOn.h"
 #include "platform/ApplicationId.h"
 #include "platform/desktop/MprisService.h"
 #include "platform/desktop/ScreenSaverInhibitor.h"
@@ -70,6 +72,39 @@ qint64 lengthOf(MediaPlayer *player)
     return ok && seconds >= 0 ? qint64(std::llround(seconds * kMicroseconds)) : -1;
 }
 
+// The play mode as the desktop's loop and shuffle switches show it.
+QString loopStatusOf(PlayMode mode)
+{
+    switch (mode) {
+    case PlayMode::RepeatOne:
+        return QStringLiteral("Track");
+    case PlayMode::RepeatAll:
+        return QStringLiteral("Playlist");
+    default:
+        return QStringLiteral("None");
+    }
+}
+
+// A remote loop switch: "None" turns a looping mode into 顺序播放.
+void applyLoopStatus(const QString &status)
+{
+    if (status == QLatin1String("Track"))
+        ChoosePlayMode(PlayMode::RepeatOne);
+    else if (status == QLatin1String("Playlist"))
+        ChoosePlayMode(PlayMode::RepeatAll);
+    else if (CurrentPlayMode() == PlayMode::RepeatOne || CurrentPlayMode() == PlayMode::RepeatAll)
+        ChoosePlayMode(PlayMode::InOrder);
+}
+
+// A remote shuffle switch: off turns 随机播放 into 顺序播放.
+void applyShuffle(bool on)
+{
+    if (on)
+        ChoosePlayMode(PlayMode::Shuffle);
+    else if (CurrentPlayMode() == PlayMode::Shuffle)
+        ChoosePlayMode(PlayMode::InOrder);
+}
+
 double volumeOf(QSlider *slider)
 {
     return slider->maximum() > 0 ? double(slider->value()) / slider->maximum() : 0.0;
@@ -99,6 +134,7 @@ public:
             [] { return State.PlayerControls ? qint64(State.PlayerControls->currentPosition() * kMicroseconds) : 0; });
         bindCommands();
         follow();
+        followPlayOn(window->超级列表框1);
         window->进度滑块条->installEventFilter(this);
     }
 
@@ -168,6 +204,14 @@ private:
             },
             queued);
         connect(
+            mpris, &MprisService::nextRequested, this, [] { PlayNextRow(); }, queued);
+        connect(
+            mpris, &MprisService::previousRequested, this, [] { PlayPreviousRow(); }, queued);
+        connect(
+            mpris, &MprisService::loopStatusRequested, this, [](const QString &s) { applyLoopStatus(s); }, queued);
+        connect(
+            mpris, &MprisService::shuffleRequested, this, [](bool on) { applyShuffle(on); }, queued);
+        connect(
             mpris, &MprisService::raiseRequested, this,
             [] {
                 if (!Main)
@@ -178,6 +222,32 @@ private:
                 Main->activateWindow();
             },
             queued);
+    }
+
+    // The mode and whether there is a row to go to; rows come and go, and
+    // the current row and the mode change.
+    void followPlayOn(QTreeWidget *list)
+    {
+        SetPlayOnListener([this] { showPlayOn(); });
+        QAbstractItemModel *model = list->model();
+        // Queued: a row moved is taken out and put back, and only the
+        // outcome counts.
+        const auto queued = Qt::QueuedConnection;
+        connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopControls::showPlayOn, queued);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopControls::showPlayOn, queued);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &DesktopControls::showPlayOn, queued);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &DesktopControls::showPlayOn, queued);
+        connect(model, &QAbstractItemModel::modelReset, this, &DesktopControls::showPlayOn, queued);
+        showPlayOn();
+    }
+
+    void showPlayOn()
+    {
+        const PlayMode mode = CurrentPlayMode();
+        m_mpris->setLoopStatus(loopStatusOf(mode));
+        m_mpris->setShuffle(mode == PlayMode::Shuffle);
+        m_mpris->setCanGoNext(HasNextRow());
+        m_mpris->setCanGoPrevious(HasPreviousRow());
     }
 
     // Seeks as a press on the position slider at that second would.

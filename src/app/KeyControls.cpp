@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QSlider>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include "app/DesktopControls.h"
+#include "library/PlayOn.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "shell/ViewOptions.h"
@@ -40,6 +42,13 @@ bool overVideo(const QWidget *w)
         if (p == Main->播放器 || (full && p == full))
             return true;
     return false;
+}
+
+// The playlist while it has the focus: it keeps the keys that move through
+// its rows and act on them.
+bool inPlaylist(const QWidget *w)
+{
+    return Main && (w == Main->超级列表框1 || Main->超级列表框1->isAncestorOf(w));
 }
 
 // A text field keeps its keys (Space, arrows).
@@ -92,7 +101,29 @@ private:
         // Ctrl+O, Ctrl+U, the menus' Alt keys and the rest stay as they are.
         if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || takesText(w))
             return false;
+        if (inPlaylist(w)) {
+            switch (event->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Delete:
+                return false;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                PlayRow(Main->超级列表框1->currentItem());
+                return true;
+            default:
+                break;
+            }
+        }
         switch (event->key()) {
+        case Qt::Key_PageUp:
+            PlayPreviousRow();
+            return true;
+        case Qt::Key_PageDown:
+            PlayNextRow();
+            return true;
         case Qt::Key_Space:
             togglePlay();
             return true;

@@ -10,6 +10,7 @@
 #include "app/EngineIntent.h"
 #include "app/KeyControls.h"
 #include "app/Routines.h"
+#include "library/PlayOn.h"
 #include "platform/ApplicationId.h"
 #include "platform/desktop/SessionBus.h"
 #include "playback/GivenItems.h"
@@ -20,6 +21,7 @@ MainWindow *CreateMainWindow()
 {
     auto *window = new MainWindow(MainWindowRoutines());
     Main = window;
+    InstallPlayOn();
     window->raiseCreated();
     window->show();
     // The first size change normally lays the window out; make sure the

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "library/PlayOn.h"
 #include "platform/RollupPanel.h"
 #include "playback/OpenMedia.h"
 #include "shell/Layout.h"
@@ -76,8 +77,13 @@ void PlayListSelection()
 {
     if (!Main)
         return;
-    const QList<QTreeWidgetItem *> selected = Main->超级列表框1->selectedItems();
-    if (selected.isEmpty())
-        return;
-    StartPlayback(selected.constFirst()->text(0));
+    QTreeWidget *list = Main->超级列表框1;
+    // The row with the focus: the one a double-click's press went to, or the
+    // one Enter is pressed on, also with several selected.
+    QTreeWidgetItem *row = list->currentItem();
+    if (!row || !row->isSelected()) {
+        const QList<QTreeWidgetItem *> selected = list->selectedItems();
+        row = selected.isEmpty() ? nullptr : selected.constFirst();
+    }
+    PlayRow(row);
 }

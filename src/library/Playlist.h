@@ -11,5 +11,6 @@ void AddDroppedFiles(const QString &dropped);
 // The name of a path without its folders and without its extension.
 QString FileTitleFromPath(const QString &path);
 
-// Plays the selected row's address and records it in the history.
+// Plays the focused row (or else the first selected) as the current row and
+// records it in the history.
 void PlayListSelection();

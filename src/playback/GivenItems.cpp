@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "library/PlayOn.h"
 #include "library/Playlist.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
@@ -56,14 +57,19 @@ void OpenGivenItems(const QStringList &items)
     for (const QString &item : items) {
         const QString address = addressOfItem(item);
         // CR LF separates the rows of a drop: a name holding it cannot be a row.
-        if (!address.isEmpty() && !address.contains(QStringLiteral("\r\n")))
+        if (address.isEmpty() || address.contains(QStringLiteral("\r\n")))
+            continue;
+        // An item given again keeps its row instead of gaining a copy.
+        if (!RowOfAddress(address) && !rows.contains(address))
             rows.append(address);
     }
     if (!rows.isEmpty())
         AddDroppedFiles(rows.join(QStringLiteral("\r\n")));
     if (!Main)
         return;
-    OpenMedia(addressOfItem(items.constFirst()));
+    const QString first = addressOfItem(items.constFirst());
+    // The first item's row becomes the current one once its media starts.
+    OpenAsRow(RowOfAddress(first), [&first] { OpenMedia(first); });
 }
 
 void OpenGivenItem(const QString &item)

@@ -7,9 +7,10 @@
 
 // Opens the first item as the open-file dialog's choice or an address typed
 // into the network dialog is opened (OpenMedia: history, Openlist, volume and
-// balance reset, the missing-file message), and appends every item to the
-// playlist as a dropped file. Items are local paths, file:// URLs or
-// network addresses.
+// balance reset, the missing-file message), and appends every item that is
+// not a row yet to the playlist as a dropped file; the first item's row
+// becomes the current row. Items are local paths, file:// URLs or network
+// addresses.
 void OpenGivenItems(const QStringList &items);
 
 // The local path a given item names: a file:// URL percent-decoded, a path

@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include "library/History.h"
+#include "library/PlayOn.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
 #include "playback/Resume.h"
@@ -120,6 +121,8 @@ void ClickPlay()
 void ClickStop()
 {
     KeepResumePosition(); // before the stop unloads the media
+    // A stop by the user never plays on.
+    CancelPlayOn();
     StopRealTimeClock();
     if (State.PlayerControls)
         State.PlayerControls->stop();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
+#include <optional>
 
 #include "shell/ProgramState.h"
 #include "status/Clocks.h"
@@ -59,6 +60,8 @@ const char kOpenFailed[] = "无法打开媒体文件";
 // state, so the earlier handler does not write over its text afterwards.
 quint64 arrivals = 0;
 quint64 shownArrival = 0;
+
+std::function<void(PlayOutcome)> outcomeListener;
 
 template <size_t N> QString lookUp(const StateRow (&table)[N], int value)
 {
@@ -148,16 +151,20 @@ void ReportPlayState()
     const quint64 arrival = ++arrivals;
     const int playState = Main->播放器->playState();
     QString text = PlayStateText(playState);
+    std::optional<PlayOutcome> outcome;
     switch (playState) {
     case wmppsStopped:
     case wmppsMediaEnded:
         enterEnded();
+        if (playState == wmppsMediaEnded)
+            outcome = PlayOutcome::Ended;
         break;
     case wmppsPaused:
         StopRealTimeClock();
         break;
     case wmppsPlaying:
         enterPlaying();
+        outcome = PlayOutcome::Playing;
         break;
     case wmppsBuffering:
         StartBufferingClock();
@@ -172,10 +179,18 @@ void ReportPlayState()
             StopPlayClock();
             StopBufferingClock();
             text = QString::fromUtf8(kOpenFailed);
+            outcome = PlayOutcome::OpenFailed;
         }
         break;
     default:
         break;
     }
     writeStatus(arrival, text);
+    if (outcome && Main && outcomeListener)
+        outcomeListener(*outcome);
+}
+
+void SetPlayOutcomeListener(std::function<void(PlayOutcome)> listener)
+{
+    outcomeListener = std::move(listener);
 }

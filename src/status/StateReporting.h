@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // Handler of the player's OpenStateChange notification.
 void ReportOpenState(int NewState);
@@ -15,3 +16,10 @@ void ReportPlayState();
 // The texts of the two state tables; a value without a row gives a null text.
 QString OpenStateText(int openState);
 QString PlayStateText(int playState);
+
+// What became of the media given last, as its play states tell: it started
+// playing, it played to its end, or it could not be opened.
+enum class PlayOutcome { Playing, Ended, OpenFailed };
+// Told once the state's own steps (clocks, player, status line) have run.
+// One listener; an empty function removes it.
+void SetPlayOutcomeListener(std::function<void(PlayOutcome)> listener);

@@ -47,6 +47,39 @@ qlonglong MprisPlayerAdaptor::position() const
 {
     return m_service->position();
 }
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return m_service->loopStatus();
+}
+void MprisPlayerAdaptor::setLoopStatus(const QString &status)
+{
+    if (status == QLatin1String("None") || status == QLatin1String("Track") || status == QLatin1String("Playlist"))
+        emit m_service->loopStatusRequested(status);
+}
+bool MprisPlayerAdaptor::shuffle() const
+{
+    return m_service->shuffle();
+}
+void MprisPlayerAdaptor::setShuffle(bool on)
+{
+    emit m_service->shuffleRequested(on);
+}
+bool MprisPlayerAdaptor::canGoNext() const
+{
+    return m_service->canGoNext();
+}
+bool MprisPlayerAdaptor::canGoPrevious() const
+{
+    return m_service->canGoPrevious();
+}
+void MprisPlayerAdaptor::Next()
+{
+    emit m_service->nextRequested();
+}
+void MprisPlayerAdaptor::Previous()
+{
+    emit m_service->previousRequested();
+}
 void MprisPlayerAdaptor::Pause()
 {
     emit m_service->pauseRequested();

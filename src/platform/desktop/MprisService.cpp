@@ -92,6 +92,38 @@ void MprisService::setVolume(double volume)
     propertiesChanged(kPlayerInterface, {{QStringLiteral("Volume"), m_volume}});
 }
 
+void MprisService::setLoopStatus(const QString &status)
+{
+    if (status == m_loopStatus)
+        return;
+    m_loopStatus = status;
+    propertiesChanged(kPlayerInterface, {{QStringLiteral("LoopStatus"), m_loopStatus}});
+}
+
+void MprisService::setShuffle(bool on)
+{
+    if (on == m_shuffle)
+        return;
+    m_shuffle = on;
+    propertiesChanged(kPlayerInterface, {{QStringLiteral("Shuffle"), m_shuffle}});
+}
+
+void MprisService::setCanGoNext(bool can)
+{
+    if (can == m_canGoNext)
+        return;
+    m_canGoNext = can;
+    propertiesChanged(kPlayerInterface, {{QStringLiteral("CanGoNext"), m_canGoNext}});
+}
+
+void MprisService::setCanGoPrevious(bool can)
+{
+    if (can == m_canGoPrevious)
+        return;
+    m_canGoPrevious = can;
+    propertiesChanged(kPlayerInterface, {{QStringLiteral("CanGoPrevious"), m_canGoPrevious}});
+}
+
 void MprisService::notifySeeked(qint64 positionUs)
 {
     emit m_player->Seeked(positionUs);

@@ -44,6 +44,11 @@ public:
     // The current item; an empty url means none. lengthUs < 0: unknown.
     void setTrack(const QString &url, const QString &title, qint64 lengthUs);
     void setVolume(double volume);
+    // "None", "Track" or "Playlist".
+    void setLoopStatus(const QString &status);
+    void setShuffle(bool on);
+    void setCanGoNext(bool can);
+    void setCanGoPrevious(bool can);
     // Read whenever the desktop asks for the position (microseconds).
     void setPositionSource(std::function<qint64()> source) { m_position = std::move(source); }
     // The position jumped (a seek): raises Seeked.
@@ -55,6 +60,10 @@ public:
     QVariantMap metadata() const;
     QString trackId() const;
     double volume() const { return m_volume; }
+    QString loopStatus() const { return m_loopStatus; }
+    bool shuffle() const { return m_shuffle; }
+    bool canGoNext() const { return m_canGoNext; }
+    bool canGoPrevious() const { return m_canGoPrevious; }
     qint64 position() const { return m_position ? m_position() : 0; }
 
 signals:
@@ -69,6 +78,11 @@ signals:
     void positionRequested(qint64 positionUs);
     void openUriRequested(const QString &uri);
     void volumeRequested(double volume);
+    void nextRequested();
+    void previousRequested();
+    // Only the three values MPRIS defines are passed on.
+    void loopStatusRequested(const QString &status);
+    void shuffleRequested(bool on);
 
 private:
     void propertiesChanged(const QString &interface, const QVariantMap &changed);
@@ -84,5 +98,9 @@ private:
     qint64 m_length = -1;
     quint64 m_trackNumber = 0;
     double m_volume = 1.0;
+    QString m_loopStatus = QStringLiteral("None");
+    bool m_shuffle = false;
+    bool m_canGoNext = false;
+    bool m_canGoPrevious = false;
     std::function<qint64()> m_position;
 };
