@@ -211,6 +211,8 @@ bool MediaPlayer::ensureCore()
     d->core->setString("sub-auto", QStringLiteral("fuzzy"));
     d->core->setString("sub-codepage", QStringLiteral("GB18030"));
     d->core->setString("sub-font", QStringLiteral("Noto Sans CJK SC"));
+    // Track choices and the subtitle delay end with their media.
+    d->core->setString("reset-on-next-file", QStringLiteral("aid,sid,secondary-sid,sub-delay"));
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -336,6 +338,10 @@ void MediaPlayer::drainEvents()
         const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);
         if (taken == Observed::Vid)
             showPictureIfAny();
+        else if (taken == Observed::TrackList || taken == Observed::Sid)
+            reviewSubtitleChoice();
+        else if (event->event_id == MPV_EVENT_START_FILE)
+            startTrackChoice();
         if (decoded && !d->states.take(*decoded, raise))
             return;
     }
@@ -598,6 +604,8 @@ bool MediaPlayer::hasVideoTrack() const
 
 void MediaPlayer::addSubtitle(const QString &path)
 {
+    // The user's own choice: the engine's default is not reviewed after it.
+    d->subtitleChoicePending = false;
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("sub-add"), path, QStringLiteral("select")});
 }
