@@ -149,7 +149,10 @@ QString CodecName(const QString &codec)
 
 QString ChannelsName(const MediaTrack &track)
 {
-    const QString layout = track.channels.section(QLatin1Char('('), 0, 0);
+    // A layout the file does not name ("unknown2") counts by its channels.
+    QString layout = track.channels.section(QLatin1Char('('), 0, 0);
+    if (layout.startsWith(QLatin1String("unknown")))
+        layout.clear();
     const int count = track.channelCount;
     if (layout == QLatin1String("mono") || (layout.isEmpty() && count == 1))
         return QStringLiteral("单声道");

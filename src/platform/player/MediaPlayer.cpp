@@ -612,6 +612,7 @@ void MediaPlayer::addSubtitle(const QString &path)
 
 void MediaPlayer::showOsdMessage(const QString &text, int durationMs)
 {
+    d->lastOsdMessage = text;
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-text"), text, QString::number(durationMs)});
 }

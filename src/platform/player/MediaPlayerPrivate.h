@@ -42,4 +42,5 @@ struct MediaPlayer::Private {
     // whether the engine's subtitle choice still waits for review.
     double subtitleDelay = 0;
     bool subtitleChoicePending = false;
+    QString lastOsdMessage; // for tests: the engine cannot be asked what it shows
 };
