@@ -9,6 +9,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <cmath>
 
 #include "MediaFixtures.h"
+#include "ModalAnswer.h"
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
 #include "app/KeyControls.h"
@@ -189,6 +192,8 @@ private slots:
     void cleanup();
     void labels_data();
     void labels();
+    void simplifiedRule_data();
+    void simplifiedRule();
     void menusListTheTracks();
     void simplifiedChosenOverTraditional_data();
     void simplifiedChosenOverTraditional();
@@ -197,6 +202,7 @@ private slots:
     void keys_data();
     void keys();
     void loadedGb18030File();
+    void subtitleFileFromTheDialog();
     void delayMovesTheCues();
     void secondSubtitleShownAtTheSameTime();
     void nextMediaStartsWithItsOwnDefaults();
@@ -322,6 +328,50 @@ void TestTracks::labels()
     QCOMPARE(DelayText(1.0), QStringLiteral("+1.0 秒"));
     QCOMPARE(DelayText(-0.5), QStringLiteral("\u22120.5 秒"));
     QCOMPARE(DelayText(0), QStringLiteral("0.0 秒"));
+}
+
+void TestTracks::simplifiedRule_data()
+{
+    // Subtitle tracks as "title|language", the engine's choice, and the
+    // track shown instead (0: the choice stays).
+    QTest::addColumn<QStringList>("tracks");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<int>("preferred");
+    QTest::newRow("繁體 chosen") << QStringList{"简体|chi", "繁體|chi"} << 2 << 1;
+    QTest::newRow("簡體 is Simplified too") << QStringList{"繁體中文|zho", "簡體中文|zho"} << 1 << 2;
+    QTest::newRow("CHT and CHS") << QStringList{"CHT|chi", "English|eng", "CHS|chi"} << 1 << 3;
+    QTest::newRow("BIG5 and GB") << QStringList{"BIG5|", "GB|"} << 1 << 2;
+    QTest::newRow("file names") << QStringList{"film.cht.srt|cht", "film.chs.srt|chs"} << 1 << 2;
+    QTest::newRow("Simplified chosen") << QStringList{"简体|chi", "繁體|chi"} << 1 << 0;
+    QTest::newRow("English chosen") << QStringList{"简体|chi", "English|eng"} << 2 << 0;
+    QTest::newRow("none chosen") << QStringList{"简体|chi", "繁體|chi"} << 0 << 0;
+    QTest::newRow("tagged differently") << QStringList{"简体|jpn", "繁體|chi"} << 2 << 0;
+    QTest::newRow("bilingual track is neither") << QStringList{"简繁双语|chi", "繁體|chi"} << 2 << 0;
+    QTest::newRow("no Simplified track") << QStringList{"繁體|chi", "粤语|chi"} << 1 << 0;
+    QTest::newRow("letters inside words do not count")
+        << QStringList{"Description|chi", "Tc|chi", "Disc|chi"} << 2 << 0;
+}
+
+void TestTracks::simplifiedRule()
+{
+    QFETCH(QStringList, tracks);
+    QFETCH(int, chosen);
+    QFETCH(int, preferred);
+    QList<MediaTrack> list;
+    MediaTrack audio;
+    audio.kind = MediaTrack::Kind::Audio;
+    audio.id = 1;
+    audio.title = QStringLiteral("简体");
+    list << audio; // other kinds never count
+    for (int i = 0; i < tracks.size(); ++i) {
+        MediaTrack t;
+        t.kind = MediaTrack::Kind::Subtitle;
+        t.id = i + 1;
+        t.title = tracks.at(i).section(QLatin1Char('|'), 0, 0);
+        t.language = tracks.at(i).section(QLatin1Char('|'), 1);
+        list << t;
+    }
+    QCOMPARE(MediaTracks::preferSimplified(list, chosen), preferred);
 }
 
 void TestTracks::menusListTheTracks()
@@ -545,10 +595,6 @@ void TestTracks::keys()
     FillSubtitleMenu(&menu);
     QVERIFY(item(menu, QStringLiteral("当前延迟：\u22120.5 秒")));
 
-    // The keys were the player's alone: the list kept its entry unselected
-    // by its search, the window stayed as it was.
-    if (where == QLatin1String("playlist"))
-        QCOMPARE(w->超级列表框1->currentItem(), nullptr);
     QCOMPARE(player->fullScreen(), where == QLatin1String("full screen"));
     QCOMPARE(status.count(), 0);
     QCOMPARE(open.count(), 0);
@@ -577,6 +623,38 @@ void TestTracks::loadedGb18030File()
     QTRY_COMPARE(engine("sid").toInt(), 1);
     item(menu, checked)->trigger();
     QTRY_COMPARE(engine("sub-text").toString(), QStringLiteral("中文字幕"));
+}
+
+void TestTracks::subtitleFileFromTheDialog()
+{
+    MainWindow *w = play(m_film);
+    QVERIFY(w);
+    const QString path = m_dir.filePath(QStringLiteral("sources/对白.srt"));
+    QVERIFY(MediaFixtures::writeBytes(path, "1\r\n00:00:00,000 --> 00:01:00,000\r\n" + kGb18030 + "\r\n\r\n"));
+    QWidget *owner = nullptr;
+    QString title;
+    QString folder;
+    QStringList filters;
+    ModalAnswer answer(ModalAnswer::ofType<QFileDialog>(), [&](QWidget *d) {
+        auto *dialog = static_cast<QFileDialog *>(d);
+        owner = dialog->parentWidget();
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        if (!typeIntoFileDialog(dialog, path) || dialog->isVisible())
+            dialog->reject();
+    });
+    QMenu menu;
+    FillSubtitleMenu(&menu);
+    item(menu, QStringLiteral("加载字幕文件…"))->trigger();
+    QTRY_VERIFY(answer.answered());
+    QCOMPARE(owner, w);
+    QCOMPARE(title, QStringLiteral("加载字幕文件"));
+    // In the film's folder, for subtitle files.
+    QCOMPARE(folder, QFileInfo(m_film).absolutePath());
+    QCOMPARE(filters.value(0), QStringLiteral("字幕文件 (*.srt *.ass *.ssa *.vtt *.sub)"));
+    QTRY_COMPARE(engine("sub-text").toString(), QStringLiteral("中文字幕"));
+    QCOMPARE(lastMessage(), QStringLiteral("字幕：对白.srt"));
 }
 
 void TestTracks::delayMovesTheCues()

@@ -16,11 +16,14 @@ MediaTrack::Kind kindOf(const QString &type)
     return MediaTrack::Kind::Other;
 }
 
-// "chi", "zho", "zh", "zh-CN" tag the same language; so do "eng" and "en".
+// "chi", "zho", "zh", "zh-CN" tag the same language, and so do the "chs" and
+// "cht" of subtitle file names ("film.chs.srt").
 QString languageKey(const QString &tag)
 {
     const QString base = tag.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
-    if (base == QLatin1String("zho") || base == QLatin1String("zh"))
+    static const QStringList chinese{QStringLiteral("zho"), QStringLiteral("zh"), QStringLiteral("chs"),
+        QStringLiteral("cht"), QStringLiteral("sc"), QStringLiteral("tc")};
+    if (chinese.contains(base))
         return QStringLiteral("chi");
     return base;
 }
