@@ -578,6 +578,21 @@ void TestTracks::keys()
         QTRY_COMPARE(track("sid"), sid.at(i));
     }
 
+    // Pressed in quick succession, before the engine has reported any of
+    // them: each press counts from the one before.
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_V);
+    QCOMPARE(lastMessage(), QStringLiteral("字幕：关闭"));
+    press(Qt::Key_V);
+    press(Qt::Key_B);
+    press(Qt::Key_B);
+    QCOMPARE(lastMessage(), QStringLiteral("音轨：国语 (中文)"));
+    QTRY_COMPARE(track("sid"), QStringLiteral("1"));
+    QTRY_COMPARE(track("aid"), QStringLiteral("1"));
+    QTest::qWait(300);
+    QCOMPARE(player->subtitleTrack(), 1);
+    QCOMPARE(player->audioTrack(), 1);
+
     press(Qt::Key_X);
     press(Qt::Key_X);
     press(Qt::Key_X);

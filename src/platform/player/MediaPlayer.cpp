@@ -338,8 +338,8 @@ void MediaPlayer::drainEvents()
         const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);
         if (taken == Observed::Vid)
             showPictureIfAny();
-        else if (taken == Observed::TrackList || taken == Observed::Sid)
-            reviewSubtitleChoice();
+        else if (taken != Observed::None)
+            trackReported(int(taken));
         else if (event->event_id == MPV_EVENT_START_FILE)
             startTrackChoice();
         if (decoded && !d->states.take(*decoded, raise))
@@ -606,6 +606,7 @@ void MediaPlayer::addSubtitle(const QString &path)
 {
     // The user's own choice: the engine's default is not reviewed after it.
     d->subtitleChoicePending = false;
+    d->wantedSid.reset(); // the engine selects the new track
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("sub-add"), path, QStringLiteral("select")});
 }

@@ -238,6 +238,7 @@ private:
     // A new media starts its own track choice; the engine's choice is
     // reviewed when it is known (MediaPlayerTracks.cpp).
     void startTrackChoice();
+    void trackReported(int observed);
     void reviewSubtitleChoice();
 
     void handleDoubleClick(const QPoint &pos, Qt::KeyboardModifiers modifiers);

@@ -42,5 +42,10 @@ struct MediaPlayer::Private {
     // whether the engine's subtitle choice still waits for review.
     double subtitleDelay = 0;
     bool subtitleChoicePending = false;
+    // Track choices written but not yet reported back: reports the engine
+    // made before it took them are not the choice.
+    std::optional<QString> wantedAid;
+    std::optional<QString> wantedSid;
+    std::optional<QString> wantedSecondarySid;
     QString lastOsdMessage; // for tests: the engine cannot be asked what it shows
 };

@@ -6,6 +6,7 @@
 #include "MediaPlayerPrivate.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -22,6 +23,26 @@ int trackId(const QString &value)
 QString trackValue(int id)
 {
     return id > 0 ? QString::number(id) : QStringLiteral("no");
+}
+
+// Writes a track choice and keeps it as the value read until the engine
+// reports it.
+void choose(MpvCore &core, const char *name, QString &value, std::optional<QString> &wanted, int id)
+{
+    value = trackValue(id);
+    wanted = value;
+    core.setString(name, value);
+}
+
+// A report of a track property: the choice still on its way stays.
+void confirm(QString &value, std::optional<QString> &wanted)
+{
+    if (!wanted)
+        return;
+    if (value == *wanted)
+        wanted.reset();
+    else
+        value = *wanted;
 }
 
 } // namespace
@@ -50,8 +71,7 @@ void MediaPlayer::setAudioTrack(int id)
 {
     if (!d->core || d->states.phase() != Phase::Open)
         return;
-    d->engine.aid = trackValue(id);
-    d->core->setString("aid", d->engine.aid);
+    choose(*d->core, "aid", d->engine.aid, d->wantedAid, id);
 }
 
 void MediaPlayer::setSubtitleTrack(int id)
@@ -62,16 +82,14 @@ void MediaPlayer::setSubtitleTrack(int id)
     // The engine shows a track in one place only.
     if (id > 0 && id == trackId(d->engine.secondarySid))
         setSecondarySubtitleTrack(0);
-    d->engine.sid = trackValue(id);
-    d->core->setString("sid", d->engine.sid);
+    choose(*d->core, "sid", d->engine.sid, d->wantedSid, id);
 }
 
 void MediaPlayer::setSecondarySubtitleTrack(int id)
 {
     if (!d->core || d->states.phase() != Phase::Open || (id > 0 && id == trackId(d->engine.sid)))
         return;
-    d->engine.secondarySid = trackValue(id);
-    d->core->setString("secondary-sid", d->engine.secondarySid);
+    choose(*d->core, "secondary-sid", d->engine.secondarySid, d->wantedSecondarySid, id);
 }
 
 double MediaPlayer::subtitleDelay() const
@@ -95,8 +113,32 @@ void MediaPlayer::startTrackChoice()
     d->engine.aid.clear();
     d->engine.sid.clear();
     d->engine.secondarySid.clear();
+    d->wantedAid.reset();
+    d->wantedSid.reset();
+    d->wantedSecondarySid.reset();
     d->subtitleDelay = 0;
     d->subtitleChoicePending = true;
+}
+
+void MediaPlayer::trackReported(int observed)
+{
+    switch (Observed(observed)) {
+    case Observed::Aid:
+        confirm(d->engine.aid, d->wantedAid);
+        break;
+    case Observed::Sid:
+        confirm(d->engine.sid, d->wantedSid);
+        reviewSubtitleChoice();
+        break;
+    case Observed::SecondarySid:
+        confirm(d->engine.secondarySid, d->wantedSecondarySid);
+        break;
+    case Observed::TrackList:
+        reviewSubtitleChoice();
+        break;
+    default:
+        break;
+    }
 }
 
 void MediaPlayer::reviewSubtitleChoice()
@@ -112,8 +154,6 @@ void MediaPlayer::reviewSubtitleChoice()
     d->subtitleChoicePending = false;
     // Of two Chinese tracks tagged alike, the Simplified one is shown.
     const int preferred = MediaTracks::preferSimplified(d->engine.tracks, chosen);
-    if (preferred > 0) {
-        d->engine.sid = trackValue(preferred);
-        d->core->setString("sid", d->engine.sid);
-    }
+    if (preferred > 0)
+        choose(*d->core, "sid", d->engine.sid, d->wantedSid, preferred);
 }
