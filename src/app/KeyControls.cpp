@@ -10,6 +10,7 @@
 #include "app/DesktopControls.h"
 #include "library/PlayOn.h"
 #include "playback/OpenMedia.h"
+#include "playback/Tracks.h"
 #include "shell/ProgramState.h"
 #include "shell/ViewOptions.h"
 #include "status/AudioSliders.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kSeekStepSeconds = 5;
+constexpr double kSubtitleDelayStep = 0.5;
 // How long after a key's seek the next one counts from its target.
 constexpr int kSeekSettleMs = 700;
 // One notch of a mouse wheel.
@@ -98,8 +100,15 @@ protected:
 private:
     bool key(QWidget *w, QKeyEvent *event)
     {
+        if (takesText(w))
+            return false;
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::ShiftModifier && event->key() == Qt::Key_Z) {
+            ResetSubtitleDelay();
+            return true;
+        }
         // Ctrl+O, Ctrl+U, the menus' Alt keys and the rest stay as they are.
-        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || takesText(w))
+        if (modifiers != Qt::NoModifier)
             return false;
         if (inPlaylist(w)) {
             switch (event->key()) {
@@ -142,6 +151,18 @@ private:
         case Qt::Key_F:
         case Qt::Key_F11:
             toggleFullScreen();
+            return true;
+        case Qt::Key_B:
+            NextAudioTrack();
+            return true;
+        case Qt::Key_V:
+            NextSubtitleTrack();
+            return true;
+        case Qt::Key_Z:
+            StepSubtitleDelay(-kSubtitleDelayStep);
+            return true;
+        case Qt::Key_X:
+            StepSubtitleDelay(kSubtitleDelayStep);
             return true;
         default:
             return false;

@@ -29,7 +29,7 @@ bool OpenFileDialog::open(QWidget *owner)
 {
     fileName.clear();
     // On the heap, guarded: the owner may be destroyed while the dialog runs.
-    QPointer<QFileDialog> dialog = new QFileDialog(owner, QString(), initialFolder, qtFilter(filter));
+    QPointer<QFileDialog> dialog = new QFileDialog(owner, title, initialFolder, qtFilter(filter));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog: the same on every desktop, and reachable by name.

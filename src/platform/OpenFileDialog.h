@@ -12,6 +12,7 @@ class OpenFileDialog : public QObject {
 public:
     explicit OpenFileDialog(QObject *parent = nullptr);
 
+    QString title; // the window's caption; none when empty
     QString filter;
     QString initialFolder;
     QString fileName;

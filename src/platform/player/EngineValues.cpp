@@ -23,12 +23,22 @@ constexpr Observation kObserved[] = {
     {Observed::ReadAheadSecs, "demuxer-readahead-secs", MPV_FORMAT_DOUBLE},
     {Observed::Vid, "vid", MPV_FORMAT_STRING},
     {Observed::Seekable, "seekable", MPV_FORMAT_FLAG},
+    {Observed::TrackList, "track-list", MPV_FORMAT_NODE},
+    {Observed::Aid, "aid", MPV_FORMAT_STRING},
+    {Observed::Sid, "sid", MPV_FORMAT_STRING},
+    {Observed::SecondarySid, "secondary-sid", MPV_FORMAT_STRING},
 };
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
 template <typename T> T valueOr(const mpv_event_property *p, mpv_format format, T fallback)
 {
     return p->format == format && p->data ? *static_cast<const T *>(p->data) : fallback;
+}
+
+QString stringValue(const mpv_event_property *p)
+{
+    return p->format == MPV_FORMAT_STRING && p->data ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
+                                                     : QString();
 }
 
 const mpv_node *mapEntry(const mpv_node *map, const char *key)
@@ -65,7 +75,7 @@ Observed EngineValues::take(const mpv_event *event)
 {
     if (event->event_id != MPV_EVENT_PROPERTY_CHANGE || !event->data)
         return Observed::None;
-    if (event->reply_userdata > quint64(Observed::Seekable))
+    if (event->reply_userdata > quint64(Observed::SecondarySid))
         return Observed::None;
     const auto *p = static_cast<const mpv_event_property *>(event->data);
     const auto id = Observed(event->reply_userdata);
@@ -105,8 +115,21 @@ Observed EngineValues::take(const mpv_event *event)
         readAheadSecs = valueOr<double>(p, MPV_FORMAT_DOUBLE, 1);
         break;
     case Observed::Vid:
-        vid = p->format == MPV_FORMAT_STRING && p->data ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
-                                                        : QString();
+        vid = stringValue(p);
+        break;
+    case Observed::Aid:
+        aid = stringValue(p);
+        break;
+    case Observed::Sid:
+        sid = stringValue(p);
+        break;
+    case Observed::SecondarySid:
+        secondarySid = stringValue(p);
+        break;
+    case Observed::TrackList:
+        tracks = p->format == MPV_FORMAT_NODE && p->data
+            ? MediaTracks::fromEngine(MpvCore::nodeToVariant(static_cast<const mpv_node *>(p->data)))
+            : QList<MediaTrack>();
         break;
     case Observed::Seekable:
         seekable = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0;

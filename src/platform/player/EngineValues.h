@@ -7,6 +7,9 @@
 // the copies kept here without ever waiting.
 #pragma once
 
+#include "MediaTracks.h"
+
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <mpv/client.h>
@@ -27,6 +30,10 @@ enum class Observed : quint64 {
     ReadAheadSecs,
     Vid,
     Seekable,
+    TrackList,
+    Aid,
+    Sid,
+    SecondarySid,
 };
 
 struct EngineValues {
@@ -43,6 +50,10 @@ struct EngineValues {
     double readAheadSecs = 1;
     QString vid; // the selected video track ("no", "auto", "1" ...)
     bool seekable = false;
+    QString aid; // the selected audio, subtitle and second subtitle tracks, as vid
+    QString sid;
+    QString secondarySid;
+    QList<MediaTrack> tracks; // every track of the media open, in the engine's order
 
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);

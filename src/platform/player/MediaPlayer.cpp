@@ -211,6 +211,8 @@ bool MediaPlayer::ensureCore()
     d->core->setString("sub-auto", QStringLiteral("fuzzy"));
     d->core->setString("sub-codepage", QStringLiteral("GB18030"));
     d->core->setString("sub-font", QStringLiteral("Noto Sans CJK SC"));
+    // Track choices and the subtitle delay end with their media.
+    d->core->setString("reset-on-next-file", QStringLiteral("aid,sid,secondary-sid,sub-delay"));
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -342,6 +344,10 @@ void MediaPlayer::drainEvents()
         const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);
         if (taken == Observed::Vid)
             showPictureIfAny();
+        else if (taken != Observed::None)
+            trackReported(int(taken));
+        else if (event->event_id == MPV_EVENT_START_FILE)
+            startTrackChoice();
         if (decoded && !d->states.take(*decoded, raise))
             return;
     }
@@ -619,12 +625,16 @@ bool MediaPlayer::hasVideoTrack() const
 
 void MediaPlayer::addSubtitle(const QString &path)
 {
+    // The user's own choice: the engine's default is not reviewed after it.
+    d->subtitleChoicePending = false;
+    d->wantedSid.reset(); // the engine selects the new track
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("sub-add"), path, QStringLiteral("select")});
 }
 
 void MediaPlayer::showOsdMessage(const QString &text, int durationMs)
 {
+    d->lastOsdMessage = text;
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-text"), text, QString::number(durationMs)});
 }

@@ -39,6 +39,7 @@
 // that moving it to the full-screen window keeps its context.
 #pragma once
 
+#include "MediaTracks.h"
 #include "PlayerDrives.h"
 #include "PlayerStates.h"
 
@@ -171,6 +172,26 @@ public:
     // engine runs. For the user's own actions only.
     void showOsdMessage(const QString &text, int durationMs = 2000);
 
+    // The audio and subtitle tracks of the media open now, as the engine last
+    // reported them (read without waiting); empty unless media is open.
+    // Choices and the delay belong to the media: the next one starts with
+    // its own default tracks and no delay. None of them changes the open or
+    // play state, so none raises a notification.
+    QList<MediaTrack> tracks() const;
+    // The tracks shown and heard (ids of tracks()); 0 for none.
+    int audioTrack() const;
+    int subtitleTrack() const;
+    int secondarySubtitleTrack() const;
+    void setAudioTrack(int id);
+    // 0 hides the subtitle. A track shown as the second subtitle moves.
+    void setSubtitleTrack(int id);
+    // A second subtitle shown at the same time (above the picture's
+    // middle); 0 hides it.
+    void setSecondarySubtitleTrack(int id);
+    // Seconds the subtitles come later (earlier when negative).
+    double subtitleDelay() const;
+    void setSubtitleDelay(double seconds);
+
 signals:
     void OpenStateChange(int NewState);
     void StatusChange();
@@ -224,6 +245,12 @@ private:
     void showPictureIfAny();
     // Takes the engine's events and feeds them to the state machine.
     void drainEvents();
+
+    // A new media starts its own track choice; the engine's choice is
+    // reviewed when it is known (MediaPlayerTracks.cpp).
+    void startTrackChoice();
+    void trackReported(int observed);
+    void reviewSubtitleChoice();
 
     void handleDoubleClick(const QPoint &pos, Qt::KeyboardModifiers modifiers);
     void deleteWidgetSafely(QWidget *widget);

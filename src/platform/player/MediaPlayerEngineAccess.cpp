@@ -34,3 +34,8 @@ bool MediaPlayerEngineAccess::hasEngine(const MediaPlayer &player)
 {
     return player.d->core != nullptr;
 }
+
+QString MediaPlayerEngineAccess::lastOsdMessage(const MediaPlayer &player)
+{
+    return player.d->lastOsdMessage;
+}

@@ -23,6 +23,8 @@ public:
     static VideoSurfaceKind videoSurfaceKind(const MediaPlayer &player);
     // The video surface widget, nullptr when there is none.
     static QWidget *videoWidget(const MediaPlayer &player);
+    // The text of the last on-screen message asked for, empty before any.
+    static QString lastOsdMessage(const MediaPlayer &player);
     // Whether the engine exists yet.
     static bool hasEngine(const MediaPlayer &player);
 };

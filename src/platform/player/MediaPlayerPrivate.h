@@ -1,5 +1,6 @@
 // The inside of a MediaPlayer, shared by the files that implement it
-// (MediaPlayer.cpp, MediaPlayerFullScreen.cpp, MediaPlayerEngineAccess.cpp).
+// (MediaPlayer.cpp, MediaPlayerFullScreen.cpp, MediaPlayerTracks.cpp,
+// MediaPlayerEngineAccess.cpp).
 #pragma once
 
 #include "EngineValues.h"
@@ -36,4 +37,15 @@ struct MediaPlayer::Private {
     int eventDepth = 0; // inside an event of a widget of ours
 
     DriveCollectionFactory driveFactory;
+
+    // Of the media open: its subtitle delay (only the player sets it), and
+    // whether the engine's subtitle choice still waits for review.
+    double subtitleDelay = 0;
+    bool subtitleChoicePending = false;
+    // Track choices written but not yet reported back: reports the engine
+    // made before it took them are not the choice.
+    std::optional<QString> wantedAid;
+    std::optional<QString> wantedSid;
+    std::optional<QString> wantedSecondarySid;
+    QString lastOsdMessage; // for tests: the engine cannot be asked what it shows
 };
