@@ -13,6 +13,7 @@
 #include "platform/desktop/ScreenSaverInhibitor.h"
 #include "playback/GivenItems.h"
 #include "playback/OpenMedia.h"
+#include "playback/Speed.h"
 #include "shell/ProgramState.h"
 #include "status/Seeking.h"
 
@@ -94,6 +95,8 @@ public:
                 m_mpris->setVolume(volumeOf(Main->滑块条_音量));
         });
         m_mpris->setVolume(volumeOf(window->滑块条_音量));
+        connect(player, &MediaPlayer::speedChanged, m_mpris, &MprisService::setRate);
+        m_mpris->setRate(player->speed());
         m_mpris->setPositionSource(
             [] { return State.PlayerControls ? qint64(State.PlayerControls->currentPosition() * kMicroseconds) : 0; });
         bindCommands();
@@ -162,6 +165,8 @@ private:
                     slider->minimum() + int(std::lround(volume * (slider->maximum() - slider->minimum()))));
             },
             queued);
+        connect(
+            mpris, &MprisService::rateRequested, this, [](double rate) { SetPlaybackSpeed(rate); }, queued);
         connect(
             mpris, &MprisService::raiseRequested, this,
             [] {

@@ -7,7 +7,11 @@
 #include <QWheelEvent>
 
 #include "app/DesktopControls.h"
+#include "app/OnScreen.h"
+#include "playback/AbLoop.h"
 #include "playback/OpenMedia.h"
+#include "playback/Screenshot.h"
+#include "playback/Speed.h"
 #include "shell/ProgramState.h"
 #include "shell/ViewOptions.h"
 #include "status/AudioSliders.h"
@@ -104,13 +108,33 @@ private:
             return true;
         case Qt::Key_Up:
             StepVolume(1);
+            ShowVolumeMessage();
             return true;
         case Qt::Key_Down:
             StepVolume(-1);
+            ShowVolumeMessage();
             return true;
         case Qt::Key_F:
         case Qt::Key_F11:
             toggleFullScreen();
+            return true;
+        case Qt::Key_BracketRight:
+            StepPlaybackSpeed(1);
+            return true;
+        case Qt::Key_BracketLeft:
+            StepPlaybackSpeed(-1);
+            return true;
+        case Qt::Key_Backspace:
+            ResetPlaybackSpeed();
+            return true;
+        case Qt::Key_S:
+            TakeScreenshot();
+            return true;
+        case Qt::Key_L:
+            StepAbLoop();
+            return true;
+        case Qt::Key_M:
+            ToggleMute();
             return true;
         default:
             return false;
@@ -127,6 +151,7 @@ private:
             return;
         m_seekTarget = Main->进度滑块条->value();
         m_lastSeek.start();
+        ShowSeekMessage();
         NotifyDesktopOfSeek();
     }
 
@@ -138,8 +163,10 @@ private:
         m_wheel += event->angleDelta().y();
         const int steps = m_wheel / kWheelNotch;
         m_wheel -= steps * kWheelNotch;
-        if (steps)
+        if (steps) {
             StepVolume(steps);
+            ShowVolumeMessage();
+        }
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include "app/HandOver.h"
 #include "app/DesktopControls.h"
 #include "app/KeyControls.h"
+#include "app/VideoMenu.h"
 #include "app/Routines.h"
 #include "platform/ApplicationId.h"
 #include "playback/GivenItems.h"
@@ -46,6 +47,7 @@ int RunProgram(const QStringList &items)
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
     InstallKeyControls();
+    InstallVideoMenu();
     // The window is shown; the engine loads while the user looks at it.
     QTimer::singleShot(0, [] { MediaPlayer::preloadEngine(); });
     if (!items.isEmpty())

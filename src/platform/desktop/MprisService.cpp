@@ -92,6 +92,15 @@ void MprisService::setVolume(double volume)
     propertiesChanged(kPlayerInterface, {{QStringLiteral("Volume"), m_volume}});
 }
 
+void MprisService::setRate(double rate)
+{
+    rate = qBound(kMinimumRate, rate, kMaximumRate);
+    if (qFuzzyCompare(rate, m_rate))
+        return;
+    m_rate = rate;
+    propertiesChanged(kPlayerInterface, {{QStringLiteral("Rate"), m_rate}});
+}
+
 void MprisService::notifySeeked(qint64 positionUs)
 {
     emit m_player->Seeked(positionUs);

@@ -44,6 +44,11 @@ public:
     // The current item; an empty url means none. lengthUs < 0: unknown.
     void setTrack(const QString &url, const QString &title, qint64 lengthUs);
     void setVolume(double volume);
+    // The playback speed; the range the desktop may ask for.
+    static constexpr double kMinimumRate = 0.25;
+    static constexpr double kMaximumRate = 4.0;
+    void setRate(double rate);
+    double rate() const { return m_rate; }
     // Read whenever the desktop asks for the position (microseconds).
     void setPositionSource(std::function<qint64()> source) { m_position = std::move(source); }
     // The position jumped (a seek): raises Seeked.
@@ -69,6 +74,7 @@ signals:
     void positionRequested(qint64 positionUs);
     void openUriRequested(const QString &uri);
     void volumeRequested(double volume);
+    void rateRequested(double rate);
 
 private:
     void propertiesChanged(const QString &interface, const QVariantMap &changed);
@@ -84,5 +90,6 @@ private:
     qint64 m_length = -1;
     quint64 m_trackNumber = 0;
     double m_volume = 1.0;
+    double m_rate = 1.0;
     std::function<qint64()> m_position;
 };

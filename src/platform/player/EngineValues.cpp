@@ -22,6 +22,8 @@ constexpr Observation kObserved[] = {
     {Observed::CacheState, "demuxer-cache-state", MPV_FORMAT_NODE},
     {Observed::ReadAheadSecs, "demuxer-readahead-secs", MPV_FORMAT_DOUBLE},
     {Observed::Vid, "vid", MPV_FORMAT_STRING},
+    {Observed::ChapterList, "chapter-list", MPV_FORMAT_NODE},
+    {Observed::Chapter, "chapter", MPV_FORMAT_INT64},
 };
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
@@ -64,7 +66,7 @@ Observed EngineValues::take(const mpv_event *event)
 {
     if (event->event_id != MPV_EVENT_PROPERTY_CHANGE || !event->data)
         return Observed::None;
-    if (event->reply_userdata > quint64(Observed::Vid))
+    if (event->reply_userdata > quint64(Observed::Chapter))
         return Observed::None;
     const auto *p = static_cast<const mpv_event_property *>(event->data);
     const auto id = Observed(event->reply_userdata);
@@ -106,6 +108,23 @@ Observed EngineValues::take(const mpv_event *event)
     case Observed::Vid:
         vid = p->format == MPV_FORMAT_STRING && p->data ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
                                                         : QString();
+        break;
+    case Observed::ChapterList: {
+        chapters.clear();
+        const mpv_node *list = p->format == MPV_FORMAT_NODE ? static_cast<const mpv_node *>(p->data) : nullptr;
+        if (list && list->format == MPV_FORMAT_NODE_ARRAY && list->u.list) {
+            for (int i = 0; i < list->u.list->num; ++i) {
+                const mpv_node *entry = &list->u.list->values[i];
+                const mpv_node *title = mapEntry(entry, "title");
+                chapters.append(
+                    {title && title->format == MPV_FORMAT_STRING ? QString::fromUtf8(title->u.string) : QString(),
+                        nodeDouble(mapEntry(entry, "time"), 0)});
+            }
+        }
+        break;
+    }
+    case Observed::Chapter:
+        chapter = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1);
         break;
     }
     return id;

@@ -7,6 +7,8 @@
 // the copies kept here without ever waiting.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 #include <mpv/client.h>
@@ -26,6 +28,8 @@ enum class Observed : quint64 {
     CacheState,
     ReadAheadSecs,
     Vid,
+    ChapterList,
+    Chapter,
 };
 
 struct EngineValues {
@@ -40,7 +44,9 @@ struct EngineValues {
     double cacheEnd = -1;       // media time read so far; -1 while unknown
     double cacheDuration = 0;   // seconds read ahead of the position
     double readAheadSecs = 1;
-    QString vid; // the selected video track ("no", "auto", "1" ...)
+    QString vid;                            // the selected video track ("no", "auto", "1" ...)
+    QList<QPair<QString, double>> chapters; // title (may be empty), start
+    qint64 chapter = -1;
 
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);

@@ -211,6 +211,9 @@ bool MediaPlayer::ensureCore()
     d->core->setString("sub-auto", QStringLiteral("fuzzy"));
     d->core->setString("sub-codepage", QStringLiteral("GB18030"));
     d->core->setString("sub-font", QStringLiteral("Noto Sans CJK SC"));
+    for (const auto &[name, value] : d->engineOptions)
+        d->core->setString(name.constData(), value);
+    applyPictureSettings();
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -332,10 +335,20 @@ void MediaPlayer::drainEvents()
         const mpv_event *event = d->core->nextEvent();
         if (!event)
             break;
+        if (takePictureEvent(event)) {
+            if (!self)
+                return;
+            continue;
+        }
         Observed taken = Observed::None;
         const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);
         if (taken == Observed::Vid)
             showPictureIfAny();
+        if (taken == Observed::ChapterList) {
+            emit chaptersChanged();
+            if (!self)
+                return;
+        }
         if (decoded && !d->states.take(*decoded, raise))
             return;
     }
@@ -457,6 +470,12 @@ void MediaPlayer::applyAudioFilter()
     // Balance turns the far side down, the near side keeps full level. The
     // audio is brought to stereo first so that mono media pans as well.
     QStringList filters;
+    // The chosen channel first, on both speakers; the balance acts on the result.
+    if (d->channel != Channel::Both) {
+        const char *from = d->channel == Channel::Left ? "c0" : "c1";
+        filters << QStringLiteral("@channel:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%1|c1=%1]")
+                       .arg(QLatin1String(from));
+    }
     if (d->balance != 0) {
         const double left = d->balance > 0 ? (100 - d->balance) / 100.0 : 1.0;
         const double right = d->balance < 0 ? (100 + d->balance) / 100.0 : 1.0;
@@ -606,6 +625,12 @@ void MediaPlayer::showOsdMessage(const QString &text, int durationMs)
 {
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-text"), text, QString::number(durationMs)});
+}
+
+void MediaPlayer::showOsdProgress()
+{
+    if (d->core)
+        d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-progress")});
 }
 
 QWidget *MediaPlayer::fullScreenWindow() const
