@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 #include <cmath>
 
@@ -96,8 +97,8 @@ QString toneOf(const QVector<double> &samples)
 {
     const double low = powerAt(samples, 440, kPcmRate);
     const double high = powerAt(samples, 880, kPcmRate);
-    // A full-scale tone over 0.5 s gives a power of the order of 1e8; the
-    // other tone leaks nothing near it.
+    // The generator's tone (1/8 of full scale) over 0.5 s at full volume
+    // gives a power of about 2e6; the other tone leaks nothing near it.
     const double floor = 1e5;
     if (low < floor && high < floor)
         return QStringLiteral("silent");
@@ -169,10 +170,10 @@ void TestPlayControls::initTestCase()
     m_chapters = m_media.filePath(QStringLiteral("chapters.mkv"));
     QVERIFY(writeChapteredVideo(m_chapters, meta, 9));
 
-    // 25 chapters of 400 ms without titles.
+    // 25 chapters of 400 ms, every other one without a title.
     QList<std::pair<QString, int>> many;
     for (int i = 0; i < 25; ++i)
-        many.append({QString(), i * 400});
+        many.append({i % 2 ? QString() : QStringLiteral("段%1").arg(i + 1), i * 400});
     const QString manyMeta = m_media.filePath(QStringLiteral("many.txt"));
     QVERIFY(writeChapters(manyMeta, many, 400));
     m_many = m_media.filePath(QStringLiteral("many.mkv"));
@@ -287,17 +288,19 @@ void TestPlayControls::moreChaptersThanTheMenuHolds()
 {
     MainWindow *w = start();
     QVERIFY(play(w, m_many));
-    QTRY_COMPARE(w->menuItem(QStringLiteral("章节1"))->text(), QStringLiteral("01 第1章  00:00"));
+    QTRY_COMPARE(w->menuItem(QStringLiteral("章节1"))->text(), QStringLiteral("01 段1  00:00"));
+    QCOMPARE(w->menuItem(QStringLiteral("章节2"))->text(), QStringLiteral("02 第2章  00:00"));
     for (int n = 1; n <= 20; ++n)
         QVERIFY(w->menuItem(QStringLiteral("章节%1").arg(n))->isVisible());
     QCOMPARE(w->menuItem(QStringLiteral("章节20"))->text(), QStringLiteral("20 第20章  00:07"));
+    QCOMPARE(w->menuItem(QStringLiteral("章节19"))->text(), QStringLiteral("19 段19  00:07"));
 
     // The video menu lists all of them.
     std::unique_ptr<QMenu> menu(BuildVideoMenu(w->播放器));
     QMenu *chapters = menu->findChild<QMenu *>(QStringLiteral("章节"));
     QVERIFY(chapters);
     QCOMPARE(chapters->actions().size(), 25);
-    QCOMPARE(chapters->actions().at(24)->text(), QStringLiteral("25 第25章  00:09"));
+    QCOMPARE(chapters->actions().at(24)->text(), QStringLiteral("25 段25  00:09"));
     chapters->actions().at(24)->trigger();
     QTRY_VERIFY(position() >= 9.5);
 }
@@ -340,9 +343,9 @@ void TestPlayControls::channelChoice()
     w->menuItem(item)->trigger();
     for (const char *name : {"左声道", "右声道", "立体声"})
         QCOMPARE(w->menuItem(QString::fromUtf8(name))->isChecked(), item == QString::fromUtf8(name));
+    QCOMPARE(m_fixture->readConfig(), config); // not saved
     QVERIFY(play(w, m_stereo));
     QVERIFY(m_rec->waitForPlayState(wmppsMediaEnded, 20000));
-    QCOMPARE(m_fixture->readConfig(), config); // not saved
     // The engine goes with the window and closes its file.
     m_rec.reset();
     m_fixture->stop();
@@ -369,10 +372,13 @@ void TestPlayControls::channelAndBalanceCombine()
         MediaPlayerEngineAccess::setEngineOption(player, "audio-format", QStringLiteral("s16"));
         MediaPlayerEngineAccess::setEngineOption(player, "audio-samplerate", QString::number(kPcmRate));
         player.setChannel(MediaPlayer::Channel::Left);
+        player.settings()->setVolume(100);
         player.settings()->setBalance(100);
+        bool ended = false;
+        connect(
+            &player, &MediaPlayer::StatusChange, this, [&] { ended = ended || player.playState() == wmppsMediaEnded; });
         player.setURL(m_stereo);
-        player.controls()->play();
-        QVERIFY(QTest::qWaitFor([&] { return player.playState() == wmppsMediaEnded; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 20000));
     }
     QFile file(pcmPath);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -116,9 +116,12 @@ Observed EngineValues::take(const mpv_event *event)
             for (int i = 0; i < list->u.list->num; ++i) {
                 const mpv_node *entry = &list->u.list->values[i];
                 const mpv_node *title = mapEntry(entry, "title");
-                chapters.append(
-                    {title && title->format == MPV_FORMAT_STRING ? QString::fromUtf8(title->u.string) : QString(),
-                        nodeDouble(mapEntry(entry, "time"), 0)});
+                QString name
+                    = title && title->format == MPV_FORMAT_STRING ? QString::fromUtf8(title->u.string) : QString();
+                // The engine's stand-in for a chapter without a name.
+                if (name == QLatin1String("(unnamed)"))
+                    name.clear();
+                chapters.append({name, nodeDouble(mapEntry(entry, "time"), 0)});
             }
         }
         break;

@@ -126,8 +126,10 @@ void MediaPlayer::setLoop(double a, double b)
 
 QList<MediaPlayer::Chapter> MediaPlayer::chapters() const
 {
+    // The engine's list is empty while nothing is loaded; it may arrive
+    // before the media counts as open.
     QList<Chapter> list;
-    if (!d->core || d->states.phase() != PlayerStateMachine::Phase::Open)
+    if (!d->core)
         return list;
     for (const auto &[title, start] : d->engine.chapters)
         list.append({title, start});
@@ -136,7 +138,7 @@ QList<MediaPlayer::Chapter> MediaPlayer::chapters() const
 
 int MediaPlayer::currentChapter() const
 {
-    return d->core && d->states.phase() == PlayerStateMachine::Phase::Open ? int(d->engine.chapter) : -1;
+    return d->core ? int(d->engine.chapter) : -1;
 }
 
 void MediaPlayer::goToChapter(int index)
