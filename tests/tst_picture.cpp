@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
@@ -97,6 +98,15 @@ int differingPixels(const QImage &a, const QImage &b)
             if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 60)
                 ++n;
     return n;
+}
+
+// A right-click in the middle of the widget, through its window as the
+// window system delivers it (the window makes the context menu event).
+void rightClick(QWidget *widget)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPoint at = window->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, at);
 }
 
 } // namespace
@@ -256,8 +266,7 @@ void TestPicture::contextMenuOverTheVideo()
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
     QVERIFY(video);
     // A right-click as the window system delivers it, on the picture.
-    const QPoint at(video->width() / 2, video->height() / 2);
-    QTest::mouseClick(video, Qt::RightButton, Qt::NoModifier, at);
+    rightClick(video);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QCOMPARE(menu->objectName(), QStringLiteral("视频菜单"));
@@ -268,7 +277,7 @@ void TestPicture::contextMenuOverTheVideo()
     // Over the full-screen window as well, with the way out.
     player->setFullScreen(true);
     QTRY_VERIFY_WITH_TIMEOUT(video->size() == video->screen()->size(), 5000);
-    QTest::mouseClick(video, Qt::RightButton, Qt::NoModifier, QPoint(video->width() / 2, video->height() / 2));
+    rightClick(video);
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QAction *full = nullptr;
