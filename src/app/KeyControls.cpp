@@ -7,7 +7,7 @@
 #include <QWheelEvent>
 
 #include "app/DesktopControls.h"
-#include "app/OnScreen.h"
+#include "status/OnScreen.h"
 #include "playback/AbLoop.h"
 #include "playback/OpenMedia.h"
 #include "playback/Screenshot.h"

@@ -1,6 +1,6 @@
-// Short messages in the picture for the user's own seeking and volume
-// changes (never for changes the program makes itself, such as the volume
-// reset of an open).
+// Short messages in the picture for the user's own seeking (keys, a press on
+// the position slider) and volume changes; never for changes the program
+// makes itself, such as the volume reset of an open.
 #pragma once
 
 // "00:38 / 02:00" for the position sought; in full screen, where the status

@@ -1,4 +1,4 @@
-#include "app/OnScreen.h"
+#include "status/OnScreen.h"
 
 #include <QSlider>
 #include <algorithm>
