@@ -336,8 +336,9 @@ void TestInstall::debianPackage()
              "libqt6widgets6", "libqt6network6", "libqt6openglwidgets6", "libc6"})
         QVERIFY2(names.contains(QString::fromLatin1(needed)), qPrintable(field("Depends")));
 
-    const Run list = run(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("dpkg-deb -c '%1' | awk '{print $6}'").arg(deb)});
+    // The listing shows the skins' Chinese names as they are only in a UTF-8 locale.
+    const Run list = run(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("LC_ALL=C.UTF-8 dpkg-deb -c '%1' | awk '{print $6}'").arg(deb)});
     QCOMPARE(list.code, 0);
     const QStringList files = list.out.split(u'\n', Qt::SkipEmptyParts);
     QStringList wanted{"./usr/bin/veko", "./usr/share/applications/org.veko.Player.desktop",
