@@ -120,6 +120,7 @@ private slots:
     void shapeChosenInTheMenu();
     void messagesShowInThePicture_data();
     void messagesShowInThePicture();
+    void volumeMessageOnlyForTheUser();
     void contextMenuOverTheVideo();
 
 private:
@@ -256,6 +257,36 @@ void TestPicture::messagesShowInThePicture()
     // The program's own changes show nothing: the volume reset of an open
     // went by without a message (the picture was clean before the key).
     QCOMPARE(player->playState(), int(wmppsPaused));
+}
+
+// Bright pixels in the top-left corner, where messages appear: on the black
+// bar (some 30 pixels wide) beside a 4:3 picture in the wider video area.
+int brightInTheCorner(QWidget *video)
+{
+    const QImage image = video->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 26; ++x)
+            if (qGray(image.pixel(x, y)) > 180)
+                ++n;
+    return n;
+}
+
+void TestPicture::volumeMessageOnlyForTheUser()
+{
+    // The open resets the volume slider: no message for that.
+    MainWindow *w = startPlaying(QStringLiteral("160x120.y4m"));
+    QVERIFY(w);
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*w->播放器);
+    QVERIFY(video);
+    QTRY_VERIFY_WITH_TIMEOUT(showsShape(video, 4.0 / 3.0), 5000);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(brightInTheCorner(video), 0);
+        QTest::qWait(100);
+    }
+    // The user's key: "音量 …" in the corner.
+    QTest::keyClick(video, Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(brightInTheCorner(video) > 10, 5000);
 }
 
 void TestPicture::contextMenuOverTheVideo()
