@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kWait = 120000;
 const QString kId = QStringLiteral("org.veko.Player");
-const QStringList kShippedSkins{"Graphite", "Jade", "Ocean", "Sunset"};
+const QStringList kShippedSkins{"石墨", "翡翠", "海洋", "晚霞"};
 const QList<int> kIconSizes{16, 24, 32, 48, 64, 128, 256};
 
 struct Run {
@@ -262,7 +262,7 @@ void TestInstall::skinsOfTheInstallAndTheUser()
     QVERIFY(QDir().mkpath(userSkins));
     QVERIFY(MediaFixtures::writeBytes(userSkins + QStringLiteral("/Mine.she"), "QLabel { color: #123456; }"));
     // The user's copy of an installed skin stands in its place.
-    QVERIFY(MediaFixtures::writeBytes(userSkins + QStringLiteral("/Ocean.she"), "QLabel { color: #654321; }"));
+    QVERIFY(MediaFixtures::writeBytes(userSkins + QStringLiteral("/海洋.she"), "QLabel { color: #654321; }"));
 
     SetRunDirectory(QString());
     SetProgramDirectory(m_prefix.filePath(QStringLiteral("bin")));
@@ -279,7 +279,7 @@ void TestInstall::skinsOfTheInstallAndTheUser()
         captions << item->text();
         if (item->text() == QStringLiteral("Mine"))
             mine = item;
-        if (item->text() == QStringLiteral("Ocean"))
+        if (item->text() == QStringLiteral("海洋"))
             ocean = item;
     }
     QStringList sorted = captions;
@@ -288,7 +288,7 @@ void TestInstall::skinsOfTheInstallAndTheUser()
     wanted.sort();
     QCOMPARE(sorted, wanted);
     // The user's skins come first.
-    QVERIFY(captions.indexOf(QStringLiteral("Mine")) < 2 && captions.indexOf(QStringLiteral("Ocean")) < 2);
+    QVERIFY(captions.indexOf(QStringLiteral("Mine")) < 2 && captions.indexOf(QStringLiteral("海洋")) < 2);
     QVERIFY(mine && ocean);
     mine->trigger();
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("#123456")));
@@ -338,8 +338,9 @@ void TestInstall::debianPackage()
     // The program talks to itself over a plain socket: no network module.
     QVERIFY2(!names.contains(QStringLiteral("libqt6network6")), qPrintable(field("Depends")));
 
-    const Run list = run(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("dpkg-deb -c '%1' | awk '{print $6}'").arg(deb)});
+    // The listing shows the skins' Chinese names as they are only in a UTF-8 locale.
+    const Run list = run(QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("LC_ALL=C.UTF-8 dpkg-deb -c '%1' | awk '{print $6}'").arg(deb)});
     QCOMPARE(list.code, 0);
     const QStringList files = list.out.split(u'\n', Qt::SkipEmptyParts);
     QStringList wanted{"./usr/bin/veko", "./usr/share/applications/org.veko.Player.desktop",

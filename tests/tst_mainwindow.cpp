@@ -38,6 +38,8 @@ private slots:
     void menuTree();
     void itemsWithoutRoutineDoNothing_data();
     void itemsWithoutRoutineDoNothing();
+    void aspectAndChannelItemsAreChoices_data();
+    void aspectAndChannelItemsAreChoices();
     void shortcutsWorkAnywhere();
     void exitEndsTheProgram_data();
     void exitEndsTheProgram();
@@ -272,8 +274,8 @@ void TestMainWindow::menuTree()
 void TestMainWindow::itemsWithoutRoutineDoNothing_data()
 {
     QTest::addColumn<QString>("item");
-    for (const char *name :
-        {"默认比例", "标准显示器", "宽屏显示器", "DVD根菜单", "章节1", "章节20", "左声道", "右声道", "立体声"})
+    // The chapter items do nothing while no media with chapters plays.
+    for (const char *name : {"DVD根菜单", "章节1", "章节20"})
         QTest::newRow(name) << QString::fromUtf8(name);
 }
 
@@ -289,6 +291,42 @@ void TestMainWindow::itemsWithoutRoutineDoNothing()
     QCoreApplication::processEvents();
     QCOMPARE(action->isChecked(), checked);
     QVERIFY(w->isVisible());
+    QCOMPARE(m_fixture->readConfig(), config);
+}
+
+void TestMainWindow::aspectAndChannelItemsAreChoices_data()
+{
+    QTest::addColumn<QStringList>("group");
+    QTest::addColumn<QString>("item");
+    const QStringList shapes{"默认比例", "标准显示器", "宽屏显示器"};
+    const QStringList channels{"左声道", "右声道", "立体声"};
+    for (const QString &item : shapes)
+        QTest::newRow(qPrintable(item)) << shapes << item;
+    for (const QString &item : channels)
+        QTest::newRow(qPrintable(item)) << channels << item;
+}
+
+void TestMainWindow::aspectAndChannelItemsAreChoices()
+{
+    QFETCH(QStringList, group);
+    QFETCH(QString, item);
+    MainWindow *w = m_fixture->start();
+    const QByteArray config = m_fixture->readConfig();
+    // Twice: choosing the checked item again keeps it checked.
+    for (int i = 0; i < 2; ++i) {
+        w->menuItem(item)->trigger();
+        QCoreApplication::processEvents();
+        for (const QString &other : group)
+            QVERIFY2(w->menuItem(other)->isChecked() == (other == item), qPrintable(other));
+    }
+    const double ratio = w->播放器->aspectOverride();
+    if (item == QStringLiteral("标准显示器"))
+        QCOMPARE(ratio, 4.0 / 3.0);
+    else if (item == QStringLiteral("宽屏显示器"))
+        QCOMPARE(ratio, 16.0 / 9.0);
+    else
+        QCOMPARE(ratio, 0.0);
+    // Not saved.
     QCOMPARE(m_fixture->readConfig(), config);
 }
 

@@ -25,6 +25,7 @@
 #include "app/DesktopControls.h"
 #include "library/PlayOn.h"
 #include "playback/OpenMedia.h"
+#include "playback/Speed.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 #include "ui/MainWindow.h"
@@ -95,6 +96,7 @@ private slots:
     void remoteSeeksActAsSliderPresses_data();
     void remoteSeeksActAsSliderPresses();
     void volumeBothWays();
+    void rateBothWays();
     void openUriOfALocalFile();
     void openUriOfAMissingFile();
     void openUriOfAStream();
@@ -177,8 +179,8 @@ void TestMpris::publishesEveryProperty()
     QCOMPARE(p.value(QStringLiteral("Volume")).toDouble(), 1.0); // the slider at 10 of 10
     QCOMPARE(p.value(QStringLiteral("Position")).toLongLong(), 0);
     QCOMPARE(p.value(QStringLiteral("Rate")).toDouble(), 1.0);
-    QCOMPARE(p.value(QStringLiteral("MinimumRate")).toDouble(), 1.0);
-    QCOMPARE(p.value(QStringLiteral("MaximumRate")).toDouble(), 1.0);
+    QCOMPARE(p.value(QStringLiteral("MinimumRate")).toDouble(), 0.25);
+    QCOMPARE(p.value(QStringLiteral("MaximumRate")).toDouble(), 4.0);
     for (const char *yes : {"CanPlay", "CanPause", "CanSeek", "CanControl"})
         QVERIFY2(p.value(QLatin1String(yes)) == QVariant(true), yes);
     for (const char *no : {"CanGoNext", "CanGoPrevious"})
@@ -363,6 +365,40 @@ void TestMpris::volumeBothWays()
     w->滑块条_音量->setValue(6);
     QTRY_COMPARE(player(QStringLiteral("Volume")).toDouble(), 0.6);
     QTRY_COMPARE(log.valuesOf(QStringLiteral("Volume")).constLast().toDouble(), 0.6);
+}
+
+void TestMpris::rateBothWays()
+{
+    const QString wav = writeWav(QStringLiteral("rate.wav"), 30);
+    MainWindow *w = startProgram();
+    QVERIFY(w);
+    ChangeLog log(m_client);
+    StatusRecorder rec(w);
+    OpenMedia(wav);
+    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    const qsizetype statusChanges = rec.of(StatusRecord::PlayState).size();
+
+    // The desktop sets the rate: the player plays at that speed.
+    QCOMPARE(setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Rate"), 1.5).type(),
+        QDBusMessage::ReplyMessage);
+    QTRY_COMPARE(w->播放器->speed(), 1.5);
+    QTRY_COMPARE(player(QStringLiteral("Rate")).toDouble(), 1.5);
+    QTRY_VERIFY(log.valuesOf(QStringLiteral("Rate")).contains(QVariant(1.5)));
+
+    // Out of range is kept in it.
+    setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Rate"), 9.0);
+    QTRY_COMPARE(w->播放器->speed(), 4.0);
+    setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Rate"), 0.1);
+    QTRY_COMPARE(w->播放器->speed(), 0.25);
+
+    // The speed changed in the window: the desktop follows.
+    SetPlaybackSpeed(0.75);
+    QTRY_COMPARE(player(QStringLiteral("Rate")).toDouble(), 0.75);
+    QTRY_COMPARE(log.valuesOf(QStringLiteral("Rate")).constLast().toDouble(), 0.75);
+    // A change of speed is no change of the play state.
+    QCOMPARE(rec.of(StatusRecord::PlayState).size(), statusChanges);
+    QCOMPARE(w->播放器->playState(), int(wmppsPlaying));
+    SetPlaybackSpeed(1.0);
 }
 
 void TestMpris::openUriOfALocalFile()

@@ -230,7 +230,7 @@ void TestNetworkDialog::pictureTakesTheSkinsBackground()
     // label's corners show the dialog's dark background, not a white square.
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
-    ApplySkin(QString::fromLocal8Bit(qgetenv("VEKO_SOURCE_DIR")) + QStringLiteral("/skin/Graphite.she"));
+    ApplySkin(QString::fromLocal8Bit(qgetenv("VEKO_SOURCE_DIR")) + QStringLiteral("/skin/石墨.she"));
     QImage picture, shown;
     QRect label;
     QVERIFY(withDialog(w, [&](NetworkMediaDialog *d) {

@@ -16,6 +16,7 @@
 #include "platform/desktop/ScreenSaverInhibitor.h"
 #include "playback/GivenItems.h"
 #include "playback/OpenMedia.h"
+#include "playback/Speed.h"
 #include "shell/ProgramState.h"
 #include "status/Seeking.h"
 
@@ -130,6 +131,8 @@ public:
                 m_mpris->setVolume(volumeOf(Main->滑块条_音量));
         });
         m_mpris->setVolume(volumeOf(window->滑块条_音量));
+        connect(player, &MediaPlayer::speedChanged, m_mpris, &MprisService::setRate);
+        m_mpris->setRate(player->speed());
         m_mpris->setPositionSource(
             [] { return State.PlayerControls ? qint64(State.PlayerControls->currentPosition() * kMicroseconds) : 0; });
         bindCommands();
@@ -211,6 +214,8 @@ private:
             mpris, &MprisService::loopStatusRequested, this, [](const QString &s) { applyLoopStatus(s); }, queued);
         connect(
             mpris, &MprisService::shuffleRequested, this, [](bool on) { applyShuffle(on); }, queued);
+        connect(
+            mpris, &MprisService::rateRequested, this, [](double rate) { SetPlaybackSpeed(rate); }, queued);
         connect(
             mpris, &MprisService::raiseRequested, this,
             [] {

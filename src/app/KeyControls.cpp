@@ -9,8 +9,12 @@
 
 #include "app/DesktopControls.h"
 #include "library/PlayOn.h"
+#include "playback/AbLoop.h"
 #include "playback/OpenMedia.h"
+#include "playback/Screenshot.h"
+#include "playback/Speed.h"
 #include "playback/Tracks.h"
+#include "status/OnScreen.h"
 #include "shell/ProgramState.h"
 #include "shell/ViewOptions.h"
 #include "status/AudioSliders.h"
@@ -144,9 +148,11 @@ private:
             return true;
         case Qt::Key_Up:
             StepVolume(1);
+            ShowVolumeMessage();
             return true;
         case Qt::Key_Down:
             StepVolume(-1);
+            ShowVolumeMessage();
             return true;
         case Qt::Key_F:
         case Qt::Key_F11:
@@ -164,6 +170,24 @@ private:
         case Qt::Key_X:
             StepSubtitleDelay(kSubtitleDelayStep);
             return true;
+        case Qt::Key_BracketRight:
+            StepPlaybackSpeed(1);
+            return true;
+        case Qt::Key_BracketLeft:
+            StepPlaybackSpeed(-1);
+            return true;
+        case Qt::Key_Backspace:
+            ResetPlaybackSpeed();
+            return true;
+        case Qt::Key_S:
+            TakeScreenshot();
+            return true;
+        case Qt::Key_L:
+            StepAbLoop();
+            return true;
+        case Qt::Key_M:
+            ToggleMute();
+            return true;
         default:
             return false;
         }
@@ -179,6 +203,7 @@ private:
             return;
         m_seekTarget = Main->进度滑块条->value();
         m_lastSeek.start();
+        ShowSeekMessage();
         NotifyDesktopOfSeek();
     }
 
@@ -190,8 +215,10 @@ private:
         m_wheel += event->angleDelta().y();
         const int steps = m_wheel / kWheelNotch;
         m_wheel -= steps * kWheelNotch;
-        if (steps)
+        if (steps) {
             StepVolume(steps);
+            ShowVolumeMessage();
+        }
         return true;
     }
 

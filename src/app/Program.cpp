@@ -9,6 +9,7 @@
 #include "app/DesktopControls.h"
 #include "app/EngineIntent.h"
 #include "app/KeyControls.h"
+#include "app/VideoMenu.h"
 #include "app/Routines.h"
 #include "library/PlayOn.h"
 #include "platform/ApplicationId.h"
@@ -53,6 +54,7 @@ int RunProgram(const QStringList &items)
     CreateMainWindow();
     ReleaseSessionBusLaunchHold();
     InstallKeyControls();
+    InstallVideoMenu();
     LoadEngineOnIntent();
     if (!items.isEmpty())
         QTimer::singleShot(0, [items] { OpenGivenItems(items); });

@@ -3,9 +3,13 @@
 #include "app/Startup.h"
 #include "library/History.h"
 #include "library/Playlist.h"
+#include "playback/AudioChannel.h"
+#include "playback/Chapters.h"
 #include "playback/Disc.h"
 #include "playback/NetworkDialog.h"
 #include "playback/OpenMedia.h"
+#include "playback/PictureShape.h"
+#include "playback/Screenshot.h"
 #include "playback/Subtitles.h"
 #include "shell/Layout.h"
 #include "shell/ViewOptions.h"
@@ -26,6 +30,8 @@ const RoutineTable &MainWindowRoutines()
         .LayoutMainWindow = LayoutMainWindow,
         .ReportOpenState = ReportOpenState,
         .ReportPlayState = ReportPlayState,
+        .ShowChapters = UpdateChapterItems,
+        .ReportScreenshot = ReportScreenshot,
         .FullScreenOnDoubleClick = FullScreenOnDoubleClick,
         .SeekToClick = SeekToClick,
         .ApplyVolume = ApplyVolume,
@@ -50,6 +56,9 @@ const RoutineTable &MainWindowRoutines()
         .ChooseSkinItem = ChooseSkinItem,
         .ToggleAlwaysOnTop = ToggleAlwaysOnTop,
         .EnterFullScreen = EnterFullScreen,
+        .ChooseAspect = ChooseAspect,
+        .ChooseChapterItem = ChooseChapterItem,
+        .ChooseAudioChannel = ChooseAudioChannel,
         .OpenUpdatePage = OpenUpdatePage,
         .ShowAboutWindow = ShowAboutWindow,
     };

@@ -56,3 +56,12 @@ void StepVolume(int steps)
     QSlider *slider = Main->滑块条_音量;
     slider->setValue(slider->value() + steps * slider->singleStep());
 }
+
+void ToggleMute()
+{
+    if (!Main)
+        return;
+    MediaPlayer *player = Main->播放器;
+    player->setMuted(!player->muted());
+    player->showOsdMessage(player->muted() ? QStringLiteral("静音") : QStringLiteral("取消静音"));
+}

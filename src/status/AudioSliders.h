@@ -16,3 +16,7 @@ int BalanceForPosition(int position);
 // Moves 滑块条_音量 by steps (its single step each), within its range; the
 // slider's own handler applies the volume.
 void StepVolume(int steps);
+
+// Mutes or unmutes the engine; the volume slider keeps its value. Says so
+// in the picture.
+void ToggleMute();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "shell/ProgramState.h"
+#include "status/OnScreen.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void SeekToClick(int x, int y, int keys)
     if (State.PlayerControls)
         State.PlayerControls->setCurrentPosition(double(*target));
     slider->setValue(*target);
+    ShowSeekMessage();
 }
 
 void SeekToSecond(int second)

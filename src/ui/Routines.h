@@ -22,6 +22,10 @@ struct RoutineTable {
     Plain LayoutMainWindow;
     Numbered ReportOpenState;
     Plain ReportPlayState;
+    // The media's chapter list changed.
+    Plain ShowChapters;
+    // The player's answer for a screenshot.
+    std::function<void(const QString &path, bool ok)> ReportScreenshot;
     AtPointer FullScreenOnDoubleClick;
     AtPointer SeekToClick;
     Plain ApplyVolume;
@@ -48,6 +52,12 @@ struct RoutineTable {
     Numbered ChooseSkinItem;
     Plain ToggleAlwaysOnTop;
     Plain EnterFullScreen;
+    // 1 the media's own shape, 2 4:3, 3 16:9.
+    Numbered ChooseAspect;
+    // The DVD menu's chapter item 1..20.
+    Numbered ChooseChapterItem;
+    // 1 left, 2 right, 3 both channels.
+    Numbered ChooseAudioChannel;
     Plain OpenUpdatePage;
     Plain ShowAboutWindow;
 };

@@ -80,6 +80,25 @@ void MprisPlayerAdaptor::Previous()
 {
     emit m_service->previousRequested();
 }
+double MprisPlayerAdaptor::rate() const
+{
+    return m_service->rate();
+}
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    if (rate <= 0)
+        emit m_service->pauseRequested();
+    else
+        emit m_service->rateRequested(qBound(MprisService::kMinimumRate, rate, MprisService::kMaximumRate));
+}
+double MprisPlayerAdaptor::minimumRate() const
+{
+    return MprisService::kMinimumRate;
+}
+double MprisPlayerAdaptor::maximumRate() const
+{
+    return MprisService::kMaximumRate;
+}
 void MprisPlayerAdaptor::Pause()
 {
     emit m_service->pauseRequested();

@@ -124,6 +124,15 @@ void MprisService::setCanGoPrevious(bool can)
     propertiesChanged(kPlayerInterface, {{QStringLiteral("CanGoPrevious"), m_canGoPrevious}});
 }
 
+void MprisService::setRate(double rate)
+{
+    rate = qBound(kMinimumRate, rate, kMaximumRate);
+    if (qFuzzyCompare(rate, m_rate))
+        return;
+    m_rate = rate;
+    propertiesChanged(kPlayerInterface, {{QStringLiteral("Rate"), m_rate}});
+}
+
 void MprisService::notifySeeked(qint64 positionUs)
 {
     emit m_player->Seeked(positionUs);

@@ -49,6 +49,11 @@ public:
     void setShuffle(bool on);
     void setCanGoNext(bool can);
     void setCanGoPrevious(bool can);
+    // The playback speed; the range the desktop may ask for.
+    static constexpr double kMinimumRate = 0.25;
+    static constexpr double kMaximumRate = 4.0;
+    void setRate(double rate);
+    double rate() const { return m_rate; }
     // Read whenever the desktop asks for the position (microseconds).
     void setPositionSource(std::function<qint64()> source) { m_position = std::move(source); }
     // The position jumped (a seek): raises Seeked.
@@ -83,6 +88,7 @@ signals:
     // Only the three values MPRIS defines are passed on.
     void loopStatusRequested(const QString &status);
     void shuffleRequested(bool on);
+    void rateRequested(double rate);
 
 private:
     void propertiesChanged(const QString &interface, const QVariantMap &changed);
@@ -102,5 +108,6 @@ private:
     bool m_shuffle = false;
     bool m_canGoNext = false;
     bool m_canGoPrevious = false;
+    double m_rate = 1.0;
     std::function<qint64()> m_position;
 };

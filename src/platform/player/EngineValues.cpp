@@ -27,6 +27,8 @@ constexpr Observation kObserved[] = {
     {Observed::Aid, "aid", MPV_FORMAT_STRING},
     {Observed::Sid, "sid", MPV_FORMAT_STRING},
     {Observed::SecondarySid, "secondary-sid", MPV_FORMAT_STRING},
+    {Observed::ChapterList, "chapter-list", MPV_FORMAT_NODE},
+    {Observed::Chapter, "chapter", MPV_FORMAT_INT64},
 };
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
@@ -75,7 +77,7 @@ Observed EngineValues::take(const mpv_event *event)
 {
     if (event->event_id != MPV_EVENT_PROPERTY_CHANGE || !event->data)
         return Observed::None;
-    if (event->reply_userdata > quint64(Observed::SecondarySid))
+    if (event->reply_userdata > quint64(Observed::Chapter))
         return Observed::None;
     const auto *p = static_cast<const mpv_event_property *>(event->data);
     const auto id = Observed(event->reply_userdata);
@@ -133,6 +135,26 @@ Observed EngineValues::take(const mpv_event *event)
         break;
     case Observed::Seekable:
         seekable = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0;
+        break;
+    case Observed::ChapterList: {
+        chapters.clear();
+        const mpv_node *list = p->format == MPV_FORMAT_NODE ? static_cast<const mpv_node *>(p->data) : nullptr;
+        if (list && list->format == MPV_FORMAT_NODE_ARRAY && list->u.list) {
+            for (int i = 0; i < list->u.list->num; ++i) {
+                const mpv_node *entry = &list->u.list->values[i];
+                const mpv_node *title = mapEntry(entry, "title");
+                QString name
+                    = title && title->format == MPV_FORMAT_STRING ? QString::fromUtf8(title->u.string) : QString();
+                // The engine's stand-in for a chapter without a name.
+                if (name == QLatin1String("(unnamed)"))
+                    name.clear();
+                chapters.append({name, nodeDouble(mapEntry(entry, "time"), 0)});
+            }
+        }
+        break;
+    }
+    case Observed::Chapter:
+        chapter = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1);
         break;
     }
     return id;

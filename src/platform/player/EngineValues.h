@@ -10,6 +10,7 @@
 #include "MediaTracks.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 #include <mpv/client.h>
@@ -34,6 +35,8 @@ enum class Observed : quint64 {
     Aid,
     Sid,
     SecondarySid,
+    ChapterList,
+    Chapter,
 };
 
 struct EngineValues {
@@ -48,12 +51,14 @@ struct EngineValues {
     double cacheEnd = -1;       // media time read so far; -1 while unknown
     double cacheDuration = 0;   // seconds read ahead of the position
     double readAheadSecs = 1;
-    QString vid; // the selected video track ("no", "auto", "1" ...)
     bool seekable = false;
     QString aid; // the selected audio, subtitle and second subtitle tracks, as vid
     QString sid;
     QString secondarySid;
     QList<MediaTrack> tracks; // every track of the media open, in the engine's order
+    QString vid;                            // the selected video track ("no", "auto", "1" ...)
+    QList<QPair<QString, double>> chapters; // title (may be empty), start
+    qint64 chapter = -1;
 
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);

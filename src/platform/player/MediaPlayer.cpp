@@ -213,6 +213,9 @@ bool MediaPlayer::ensureCore()
     d->core->setString("sub-font", QStringLiteral("Noto Sans CJK SC"));
     // Track choices and the subtitle delay end with their media.
     d->core->setString("reset-on-next-file", QStringLiteral("aid,sid,secondary-sid,sub-delay"));
+    for (const auto &[name, value] : d->engineOptions)
+        d->core->setString(name.constData(), value);
+    applyPictureSettings();
     applyAudioFilter();
     EngineValues::observeAll(*d->core);
     d->core->startEvents(this, [this] { drainEvents(); });
@@ -340,6 +343,11 @@ void MediaPlayer::drainEvents()
         const mpv_event *event = d->core->nextEvent();
         if (!event)
             break;
+        if (takePictureEvent(event)) {
+            if (!self)
+                return;
+            continue;
+        }
         Observed taken = Observed::None;
         const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);
         if (taken == Observed::Vid)
@@ -348,6 +356,11 @@ void MediaPlayer::drainEvents()
             trackReported(int(taken));
         else if (event->event_id == MPV_EVENT_START_FILE)
             startTrackChoice();
+        if (taken == Observed::ChapterList) {
+            emit chaptersChanged();
+            if (!self)
+                return;
+        }
         if (decoded && !d->states.take(*decoded, raise))
             return;
     }
@@ -484,6 +497,12 @@ void MediaPlayer::applyAudioFilter()
     // Balance turns the far side down, the near side keeps full level. The
     // audio is brought to stereo first so that mono media pans as well.
     QStringList filters;
+    // The chosen channel first, on both speakers; the balance acts on the result.
+    if (d->channel != Channel::Both) {
+        const char *from = d->channel == Channel::Left ? "c0" : "c1";
+        filters << QStringLiteral("@channel:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=%1|c1=%1]")
+                       .arg(QLatin1String(from));
+    }
     if (d->balance != 0) {
         const double left = d->balance > 0 ? (100 - d->balance) / 100.0 : 1.0;
         const double right = d->balance < 0 ? (100 + d->balance) / 100.0 : 1.0;
@@ -637,6 +656,12 @@ void MediaPlayer::showOsdMessage(const QString &text, int durationMs)
     d->lastOsdMessage = text;
     if (d->core)
         d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-text"), text, QString::number(durationMs)});
+}
+
+void MediaPlayer::showOsdProgress()
+{
+    if (d->core)
+        d->core->commandAsync(kIgnoredReply, {QStringLiteral("show-progress")});
 }
 
 QWidget *MediaPlayer::fullScreenWindow() const

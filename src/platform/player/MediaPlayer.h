@@ -45,6 +45,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -53,6 +54,7 @@
 class MediaPlayer;
 struct EngineCommand;
 struct PlayerLoadConditions;
+struct mpv_event;
 
 // Transport: play, pause, stop and the playing position.
 class PlayerControlsObject {
@@ -171,6 +173,46 @@ public:
     // in the CJK font), in the window and in full screen; nothing while no
     // engine runs. For the user's own actions only.
     void showOsdMessage(const QString &text, int durationMs = 2000);
+    // Shows the position bar in the picture for a moment.
+    void showOsdProgress();
+
+    // Picture, sound and position controls (MediaPlayerPicture.cpp). Each is
+    // kept before the engine exists and applied when it is made; each lasts
+    // across media until changed; none raises a state notification.
+
+    // The picture's shape: 0 the media's own, otherwise width / height.
+    double aspectOverride() const;
+    void setAspectOverride(double ratio);
+    // Playback speed, 1.0 normal; the pitch is kept.
+    double speed() const;
+    void setSpeed(double speed);
+    // Which recorded channel plays on both speakers.
+    enum class Channel { Both, Left, Right };
+    Channel channel() const;
+    void setChannel(Channel channel);
+    // Silence without touching the volume.
+    bool muted() const;
+    void setMuted(bool on);
+    // The media's position and duration in seconds as last reported (the
+    // duration -1 while unknown).
+    double duration() const;
+    // The A-B loop: the clip between a and b repeats; -1 leaves a point
+    // unset. Opening media clears both.
+    double loopA() const;
+    double loopB() const;
+    void setLoop(double a, double b);
+    // The chapters of the media open now, as the engine last reported them.
+    struct Chapter {
+        QString title; // empty when the media names none
+        double start = 0;
+    };
+    QList<Chapter> chapters() const;
+    // The chapter playing now, -1 before the first or without chapters.
+    int currentChapter() const;
+    void goToChapter(int index);
+    // Saves the picture as shown (subtitles included) to path; the answer
+    // comes as ScreenshotDone. False when it could not even be asked.
+    bool saveScreenshot(const QString &path);
 
     // The audio and subtitle tracks of the media open now, as the engine last
     // reported them (read without waiting); empty unless media is open.
@@ -196,6 +238,10 @@ signals:
     void OpenStateChange(int NewState);
     void StatusChange();
     void DoubleClick(int x, int y, int keys);
+    // The chapter list changed (other media, or none).
+    void chaptersChanged();
+    void speedChanged(double speed);
+    void ScreenshotDone(const QString &path, bool ok);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -231,6 +277,10 @@ private:
     bool ensureCore();
     void ensureSurface();
     void applyAudioFilter();
+    // The picture controls applied to a newly made engine.
+    void applyPictureSettings();
+    // Takes the engine events the picture controls answer; true when taken.
+    bool takePictureEvent(const mpv_event *event);
     PlayerLoadConditions prepareLoad();
     void onSurfaceReady();
 

@@ -15,6 +15,11 @@ void MediaPlayerEngineAccess::setExtraAudioFilter(MediaPlayer &player, const QSt
     player.applyAudioFilter();
 }
 
+void MediaPlayerEngineAccess::setEngineOption(MediaPlayer &player, const char *name, const QString &value)
+{
+    player.d->engineOptions.append({QByteArray(name), value});
+}
+
 void MediaPlayerEngineAccess::setVideoSurfaceKind(MediaPlayer &player, VideoSurfaceKind kind)
 {
     player.d->forcedSurfaceKind = kind;

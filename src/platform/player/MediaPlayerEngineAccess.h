@@ -17,6 +17,9 @@ public:
     // An engine audio filter ("@meter:lavfi=[astats=metadata=1:reset=1]")
     // kept after the balance filter.
     static void setExtraAudioFilter(MediaPlayer &player, const QString &filter);
+    // An engine option set when the engine is made ("ao" = "pcm"); effective
+    // only before that.
+    static void setEngineOption(MediaPlayer &player, const char *name, const QString &value);
     // Effective only before the engine is made (the first media given).
     static void setVideoSurfaceKind(MediaPlayer &player, VideoSurfaceKind kind);
     // The kind in use; None until the engine is made.

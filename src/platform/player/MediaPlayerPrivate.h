@@ -9,6 +9,7 @@
 #include "PlayerStateMachine.h"
 #include "VideoSurface.h"
 
+#include <QHash>
 #include <QPointer>
 #include <optional>
 
@@ -20,7 +21,16 @@ struct MediaPlayer::Private {
     int balance = 0;
     bool stretchToFit = true;
     QString extraAudioFilter;
+    double aspect = 0;
+    double speed = 1.0;
+    Channel channel = Channel::Both;
+    bool muted = false;
+    double loopA = -1;
+    double loopB = -1;
+    QHash<quint64, QString> screenshots; // pending, by reply id
+    quint64 nextScreenshot = 0;
     std::optional<VideoSurfaceKind> forcedSurfaceKind;
+    QList<QPair<QByteArray, QString>> engineOptions; // given by tests
 
     std::unique_ptr<MpvCore> core;
     EngineValues engine; // as last reported; read without waiting on the engine
