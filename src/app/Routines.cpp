@@ -3,6 +3,8 @@
 #include "app/Startup.h"
 #include "library/History.h"
 #include "library/Playlist.h"
+#include "library/PlaylistEdit.h"
+#include "library/PlaylistMenu.h"
 #include "playback/Disc.h"
 #include "playback/NetworkDialog.h"
 #include "playback/OpenMedia.h"
@@ -37,6 +39,9 @@ const RoutineTable &MainWindowRoutines()
         .TogglePlaylistPanel = TogglePlaylistPanel,
         .RollupGroupChanged = RollupGroupChanged,
         .PlayListSelection = PlayListSelection,
+        .ShowPlaylistMenu = ShowPlaylistMenu,
+        .DeletePlaylistSelection = DeletePlaylistSelection,
+        .MovePlaylistRowsTo = MoveSelectedPlaylistRowsTo,
         .AddDroppedFiles = TakeDroppedFiles, // subtitles for the video open, the rest to the list
         .ShowPlayPosition = ShowPlayPosition,
         .ShowBufferingProgress = ShowBufferingProgress,

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "library/History.h"
+#include "library/PlaylistEdit.h"
 #include "platform/DropTarget.h"
 #include "platform/DataPaths.h"
 #include "platform/player/MediaPlayer.h"
@@ -21,6 +22,7 @@ void InitMainWindow()
     ResetAudioSliders();
     BuildSkinMenu();
     RefreshHistoryMenu();
+    LoadKeptPlaylist();
 }
 
 void LoadSettings()
@@ -50,6 +52,7 @@ void LoadSettings()
 
 void ShutDownPlayer()
 {
+    SavePlaylistOnExit();
     ReleasePlayer();
     QCoreApplication::processEvents();
 }

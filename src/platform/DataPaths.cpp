@@ -14,7 +14,16 @@ const QString kSkinName = QStringLiteral("skin");
 
 DataPaths runDirectoryPaths(const QString &folder)
 {
-    return {folder + u'/' + kSettingsName, {folder + u'/' + kSkinName}};
+    return {folder + u'/' + kSettingsName, {folder + u'/' + kSkinName}, folder};
+}
+
+// $XDG_STATE_HOME when set to an absolute path, else ~/.local/state.
+QString stateHome()
+{
+    const QString given = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!given.isEmpty() && QDir::isAbsolutePath(given))
+        return QDir::cleanPath(given);
+    return QDir::homePath() + QStringLiteral("/.local/state");
 }
 
 } // namespace
@@ -32,7 +41,9 @@ DataPaths DecideDataPaths(const QString &programFolder)
     // out of PREFIX/bin, where no package manager would remove them.
     if (!isInstalled && QFileInfo(folder).isWritable()) {
         paths.SettingsFile = folder + u'/' + kSettingsName;
+        paths.StateFolder = folder;
     } else {
+        paths.StateFolder = stateHome() + u'/' + name;
         paths.SettingsFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + name
             + u'/' + kSettingsName;
     }

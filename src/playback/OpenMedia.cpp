@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSlider>
 
+#include "library/Episodes.h"
 #include "library/History.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
@@ -45,6 +46,7 @@ void openFromDialog(const QString &historyTag)
     ResetAudioSliders();
     RememberOpenFolder(fileName);
     StartPlayback(fileName, historyTag);
+    AddEpisodesOf(fileName);
 }
 
 } // namespace
@@ -63,6 +65,7 @@ void OpenMedia(const QString &address, const QString &historyTag)
         if (QFileInfo::exists(address)) {
             RememberOpenFolder(address);
             StartPlayback(address, historyTag);
+            AddEpisodesOf(address);
         } else {
             showMissingFileMessage();
         }
