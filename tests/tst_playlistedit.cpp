@@ -514,6 +514,7 @@ void TestPlaylistEdit::durationsReadInTheBackground()
     junk.close();
     paths << junk.fileName() << dir + QStringLiteral("/missing.wav");
     QVERIFY(dropOnWindow(p.w, urlsOf(paths.mid(0, 4))));
+    QTRY_COMPARE(p.list->topLevelItemCount(), 4);
     AddDroppedFiles(paths.constLast());
     QTRY_COMPARE(p.list->topLevelItemCount(), 5);
     QTRY_COMPARE_WITH_TIMEOUT(column(p.list, 2),

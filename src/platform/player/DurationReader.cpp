@@ -10,8 +10,9 @@
 #include <QWaitCondition>
 #include <clocale>
 #include <deque>
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -25,6 +26,8 @@ constexpr int kFileTimeoutMs = 10000;
 // Reading starts this long after the first files are queued: a drop of
 // thousands of files inserts its rows first, without the engine competing.
 constexpr int kStartDelayMs = 500;
+// The reading thread's nice value.
+constexpr int kNice = 10;
 // How long the reader's destruction waits for its thread.
 constexpr int kExitWaitMs = 300;
 
@@ -69,8 +72,8 @@ mpv_handle *makeProbe()
         {"terminal", "no"},
         {"vo", "null"},
         {"ao", "null"},
-        {"vid", "no"},
-        {"aid", "no"},
+        // The tracks stay selected (a file without any ends before it is
+        // loaded), but nothing is shown, heard or played on.
         {"sid", "no"},
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
@@ -144,9 +147,11 @@ void deliver(const std::shared_ptr<Shared> &shared, QList<QPair<QString, double>
 
 void readLoop(std::shared_ptr<Shared> shared)
 {
-    // Idle priority: the engine's own threads, made after this, inherit it.
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    // A low priority (nice 10), which the engine's own threads, made after
+    // this, inherit. Not the idle class: on a busy machine that would read
+    // nothing at all while the window, the player and the desktop keep the
+    // processor busy.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kNice);
 
     {
         QMutexLocker lock(&shared->mutex);
