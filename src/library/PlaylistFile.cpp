@@ -39,13 +39,15 @@ QString addressOfLine(const QString &line, const QString &folder)
         if (!url.isValid() || !url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
             return QString();
         const QString path = url.toLocalFile();
-        return path.startsWith(u'/') ? QDir::cleanPath(path) : QString();
+        return path.startsWith(u'/') ? QDir::cleanPath(path).trimmed() : QString();
     }
+    // The line is trimmed, but "name /" loses its slash here: trimmed again,
+    // so that the address reads back as written.
     if (line.startsWith(u'/'))
-        return QDir::cleanPath(line);
+        return QDir::cleanPath(line).trimmed();
     if (folder.isEmpty())
         return QString();
-    return QDir::cleanPath(folder + u'/' + line);
+    return QDir::cleanPath(folder + u'/' + line).trimmed();
 }
 
 // "#EXTINF:<seconds>[ attributes],<title>": false when malformed.
@@ -105,8 +107,9 @@ PlaylistFileContent ParsePlaylistFile(const QByteArray &bytes, const QString &fo
             // #EXTM3U and other directives carry nothing the list keeps.
             continue;
         }
+        // Checked after decoding too: "%0A" in a file:// URL is a line end.
         const QString address = hasControlCharacters(line) ? QString() : addressOfLine(line, folder);
-        if (address.isEmpty()) {
+        if (address.isEmpty() || hasControlCharacters(address)) {
             ++content.skipped;
         } else {
             content.entries.append({address, pendingTitle, pendingSeconds});
