@@ -23,14 +23,24 @@ void RunDetached(QObject *context, std::function<std::function<void()>()> work)
         return;
     auto receiver = std::make_shared<Receiver>();
     receiver->context = context;
-    QObject::connect(context, &QObject::destroyed, [receiver] {
+    const QMetaObject::Connection watch = QObject::connect(context, &QObject::destroyed, [receiver] {
         QMutexLocker lock(&receiver->mutex);
         receiver->context = nullptr;
     });
-    std::thread([receiver, work = std::move(work)] {
+    std::thread([receiver, watch, work = std::move(work)] {
         std::function<void()> done = work();
         QMutexLocker lock(&receiver->mutex);
-        if (receiver->context && done)
-            QMetaObject::invokeMethod(receiver->context, std::move(done), Qt::QueuedConnection);
+        if (!receiver->context)
+            return;
+        // On the context's thread: the watch is no longer needed once the
+        // result is there.
+        QMetaObject::invokeMethod(
+            receiver->context,
+            [watch, done = std::move(done)] {
+                QObject::disconnect(watch);
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
     }).detach();
 }

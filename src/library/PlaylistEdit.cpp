@@ -131,11 +131,17 @@ QList<int> SelectedPlaylistRows()
     QTreeWidget *view = list();
     if (!view)
         return {};
+    // From the selection's ranges: asking the model row by row
+    // (selectedRows) costs a search through every range for each row.
     QList<int> rows;
-    for (const QModelIndex &index : view->selectionModel()->selectedRows(0))
-        if (!index.parent().isValid())
-            rows << index.row();
+    for (const QItemSelectionRange &range : view->selectionModel()->selection()) {
+        if (range.parent().isValid() || !range.isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -147,8 +153,10 @@ void RemoveSelectedPlaylistRows()
     const QList<int> rows = SelectedPlaylistRows();
     if (rows.isEmpty())
         return;
-    // The selection would follow every removal; it is gone afterwards anyway.
-    view->clearSelection();
+    // The selection would follow every removal; it is gone afterwards
+    // anyway. Reset without a notification per range: the view repaints once.
+    view->selectionModel()->reset();
+    view->viewport()->update();
     // Runs of neighbouring rows, removed from the bottom up so that the
     // indexes above stay valid; one removal per run.
     QElapsedTimer slice;
