@@ -1,9 +1,9 @@
 // "listedit": edits of a long playlist, each timed, with the longest gap
 // between two events the window processed meanwhile (pings posted from
 // another thread every millisecond, as in "drop"): a list of N rows filled,
-// N/10 selected rows removed, the list (N rows again) saved to a .m3u8 file,
-// emptied and the file opened again until all N rows are back, and the list
-// sorted by file name.
+// N/10 selected rows removed, N/10 rows added again, the list saved to a
+// .m3u8 file, emptied and the file opened again until all N rows are back,
+// and the list sorted by file name until the new rows come first.
 #include "VekoBench.h"
 #include "XFrameWatch.h"
 
@@ -64,11 +64,11 @@ int rows()
     return Main ? Main->超级列表框1->topLevelItemCount() : -1;
 }
 
-QString paths(int from, int count)
+QString paths(int from, int count, const QString &prefix = QString())
 {
     QStringList list;
     for (int i = from; i < from + count; ++i)
-        list << QStringLiteral("/media/影片/第%1集 clip.mp4").arg(i, 5, 10, QLatin1Char('0'));
+        list << QStringLiteral("/media/影片/%1第%2集 clip.mp4").arg(prefix).arg(i, 5, 10, QLatin1Char('0'));
     return list.join(QStringLiteral("\r\n"));
 }
 
@@ -125,9 +125,10 @@ void runListEdit(const Options &options)
     const QString listPath = RunDirectory() + QStringLiteral("/bench-list.m3u8");
     auto steps = std::make_shared<QList<Step>>();
     steps->append({QStringLiteral("fill"), [n] { AddDroppedFiles(paths(0, n)); }, [n] { return rows() >= n; }});
-    steps->append({QStringLiteral("remove"),
-        [n] {
-            // Every tenth row selected, as Ctrl+clicks leave it.
+    // Every tenth row selected, as Ctrl+clicks leave it; then removed.
+    auto selected = std::make_shared<bool>(false);
+    steps->append({QStringLiteral("select"),
+        [n, selected] {
             QTreeWidget *list = Main->超级列表框1;
             QItemSelection selection;
             for (int i = 0; i < n; i += 10) {
@@ -135,17 +136,22 @@ void runListEdit(const Options &options)
                 selection.select(index, index);
             }
             list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            RemoveSelectedPlaylistRows();
+            *selected = true;
         },
-        [n] { return rows() == n - (n + 9) / 10; }});
+        [selected] { return *selected; }});
     steps->append(
-        {QStringLiteral("refill"), [n] { AddDroppedFiles(paths(n, (n + 9) / 10)); }, [n] { return rows() >= n; }});
+        {QStringLiteral("remove"), [] { RemoveSelectedPlaylistRows(); }, [n] { return rows() == n - (n + 9) / 10; }});
+    steps->append({QStringLiteral("refill"), [n] { AddDroppedFiles(paths(n, (n + 9) / 10, QStringLiteral("0"))); },
+        [n] { return rows() >= n; }});
     auto saved = std::make_shared<bool>(false);
     steps->append(
         {QStringLiteral("save"), [listPath, saved] { *saved = SavePlaylistTo(listPath); }, [saved] { return *saved; }});
     steps->append({QStringLiteral("clear"), [] { ClearPlaylist(); }, [] { return rows() == 0; }});
     steps->append({QStringLiteral("open"), [listPath] { OpenPlaylistFrom(listPath); }, [n] { return rows() >= n; }});
-    steps->append({QStringLiteral("sort"), [] { SortPlaylistByFileName(); }, [] { return true; }});
+    // The refilled rows ("0第...") sort before the others: the sort is done
+    // once one of them is first.
+    steps->append({QStringLiteral("sort"), [] { SortPlaylistByFileName(); },
+        [] { return rows() > 0 && Main->超级列表框1->topLevelItem(0)->text(0).contains(QStringLiteral("/0第")); }});
 
     QTimer::singleShot(1000, qApp, [=] {
         runSteps(

@@ -364,7 +364,7 @@ void TestPlaylistEdit::sortByFileName()
     QCOMPARE(column(p.list, 0), paths);
     p.list->topLevelItem(0)->setData(0, CurrentRowRole, true);
     QVERIFY(chooseFromMenu(QStringLiteral("按文件名排序")));
-    QCOMPARE(column(p.list, 1),
+    QTRY_COMPARE(column(p.list, 1),
         (QStringList{QStringLiteral("第1集"), QStringLiteral("第2集"), QStringLiteral("第三集"),
             QStringLiteral("第10集"), QStringLiteral("第十一集")}));
     QCOMPARE(currentRows(p.list), QList<int>{3});

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <algorithm>
+#include <numeric>
 
 #include "library/Detached.h"
 #include "library/NaturalOrder.h"
@@ -228,20 +229,40 @@ void SortPlaylistByFileName()
     QTreeWidget *view = list();
     if (!view || view->topLevelItemCount() < 2)
         return;
-    const QList<QTreeWidgetItem *> selected = selectedItemsInOrder();
-    QList<QTreeWidgetItem *> items = view->invisibleRootItem()->takeChildren();
-    // The name of each row is cut into pieces once, not at every comparison.
-    QList<std::pair<QString, QTreeWidgetItem *>> keyed;
-    keyed.reserve(items.size());
-    for (QTreeWidgetItem *item : items)
-        keyed.append({fileNameOf(item->text(0)), item});
-    std::stable_sort(
-        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return NaturalLess(a.first, b.first); });
-    items.clear();
-    for (const auto &[name, item] : keyed)
-        items << item;
-    view->addTopLevelItems(items);
-    select(selected);
+    // The order is found off the window's thread (comparing names by their
+    // numbers and the collation takes long for a long list), then applied
+    // to the rows if the list is still as it was.
+    QList<QTreeWidgetItem *> items;
+    QStringList names;
+    const int count = view->topLevelItemCount();
+    items.reserve(count);
+    names.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        items << view->topLevelItem(i);
+        names << fileNameOf(items.constLast()->text(0));
+    }
+    RunDetached(Main, [items, names]() -> std::function<void()> {
+        QList<int> order(names.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(
+            order.begin(), order.end(), [&names](int a, int b) { return NaturalLess(names[a], names[b]); });
+        return [items, order] {
+            QTreeWidget *now = list();
+            if (!now || now->topLevelItemCount() != items.size())
+                return;
+            for (int i = 0; i < items.size(); ++i)
+                if (now->topLevelItem(i) != items[i])
+                    return;
+            const QList<QTreeWidgetItem *> selected = selectedItemsInOrder();
+            now->invisibleRootItem()->takeChildren();
+            QList<QTreeWidgetItem *> sorted;
+            sorted.reserve(items.size());
+            for (int i : order)
+                sorted << items[i];
+            now->addTopLevelItems(sorted);
+            select(selected);
+        };
+    });
 }
 
 void ShowPlaylistRowInFolder()

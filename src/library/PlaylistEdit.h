@@ -38,7 +38,8 @@ void MoveSelectedPlaylistRows(int step);
 void MoveSelectedPlaylistRowsTo(int target);
 // "清空列表".
 void ClearPlaylist();
-// "按文件名排序": natural order of the rows' file names, stable.
+// "按文件名排序": natural order of the rows' file names, stable; found off the
+// window's thread and applied when the list has not changed meanwhile.
 void SortPlaylistByFileName();
 // "在文件夹中显示": the file manager shows the selected row's file.
 void ShowPlaylistRowInFolder();
