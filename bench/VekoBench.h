@@ -10,14 +10,14 @@
 namespace bench {
 
 struct Options {
-    QString mode;          // play, timing, drop, history
+    QString mode;          // play, timing, drop, history, listedit
     QString file;          // media to open (play, timing)
     QString surface;       // auto, sw, gl
     QSize area;            // size of the video area; empty: the window as made
     double seconds = 12.5; // play: quit this long after the process started
     int pauseAfterMs = -1; // play: press 暂停 this long after playing began
     QList<int> seeks;      // timing: seconds to seek to, paused
-    int count = 10000;     // drop: paths dropped
+    int count = 10000;     // drop: paths dropped; listedit: rows
     int iterations = 50;   // history: repetitions
 };
 
@@ -33,5 +33,6 @@ void runPlay(const Options &options);
 void runTiming(const Options &options);
 void runDrop(const Options &options);
 void runHistory(const Options &options);
+void runListEdit(const Options &options);
 
 } // namespace bench

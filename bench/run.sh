@@ -226,6 +226,12 @@ log "drop of 10,000 paths"
 for r in $(seq "$rounds"); do
     record drop veko "$(quiet "${runas[@]}" "$veko_bench" drop --rundir "$run_small" --count 10000)"
 done
+# Edits of a 10,000-row playlist: remove 1,000 selected rows, save, open, sort.
+log "playlist edits on 10,000 rows"
+for r in $(seq "$rounds"); do
+    d=$tmp/listedit; rm -rf "$d"; mkdir -m 777 "$d"; cp -r "$run_small/skin" "$d/"; chmod -R a+rwX "$d"
+    record listedit veko "$(quiet "${runas[@]}" "$veko_bench" listedit --rundir "$d" --count 10000)"
+done
 
 # ------------------------------------------------ 3. first frame and seeking
 log "first frame and seeking"

@@ -7,6 +7,7 @@
 //   veko_bench timing  --rundir D --file F --seeks 12,3,16 [--surface ..] [--area WxH]
 //   veko_bench drop    --rundir D [--count N]
 //   veko_bench history --rundir D [--iterations N]
+//   veko_bench listedit --rundir D [--count N]
 //   veko_bench renderer      (prints the OpenGL renderer the surface choice sees)
 //
 // The program reads no command line and no environment; only this bench
@@ -126,6 +127,8 @@ int main(int argc, char *argv[])
             bench::runDrop(options);
         else if (options.mode == QLatin1String("history"))
             bench::runHistory(options);
+        else if (options.mode == QLatin1String("listedit"))
+            bench::runListEdit(options);
         else {
             std::fprintf(stderr, "veko_bench: unknown mode\n");
             QCoreApplication::exit(2);

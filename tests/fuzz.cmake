@@ -1,9 +1,10 @@
-# Short libFuzzer runs of the profile module and of the hand-over message
-# reader as the CTest tests ini_fuzz_short and handover_fuzz_short (label
-# "fuzz"). It needs clang and its libFuzzer runtime
-# (Debian: clang, libclang-rt-14-dev). A clang build of the project builds the
-# fuzzer directly; a build with another compiler hands tests/fuzz to clang as
-# an external project, so the short run is part of every build's tests.
+# Short libFuzzer runs of the profile module, the hand-over message reader and
+# the playlist file reader as the CTest tests ini_fuzz_short,
+# handover_fuzz_short and list_fuzz_short (label "fuzz"). They need clang and
+# its libFuzzer runtime (Debian: clang, libclang-rt-14-dev). A clang build of
+# the project builds the fuzzers directly; a build with another compiler hands
+# tests/fuzz to clang as an external project, so the short runs are part of
+# every build's tests.
 set(VEKO_FUZZ_SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz)
 set(VEKO_FUZZ_BINARY ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
 
@@ -32,6 +33,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_subdirectory(${VEKO_FUZZ_SOURCE} ${VEKO_FUZZ_BINARY})
   set(VEKO_FUZZER $<TARGET_FILE:ini_fuzzer>)
   set(VEKO_HANDOVER_FUZZER $<TARGET_FILE:handover_fuzzer>)
+  set(VEKO_LIST_FUZZER $<TARGET_FILE:list_fuzzer>)
 else()
   include(ExternalProject)
   ExternalProject_Add(ini_fuzzer_build
@@ -41,9 +43,11 @@ else()
       -DQt6_DIR=${Qt6_DIR}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${VEKO_FUZZ_BINARY}/ini_fuzzer ${VEKO_FUZZ_BINARY}/handover_fuzzer)
+    BUILD_BYPRODUCTS ${VEKO_FUZZ_BINARY}/ini_fuzzer ${VEKO_FUZZ_BINARY}/handover_fuzzer
+      ${VEKO_FUZZ_BINARY}/list_fuzzer)
   set(VEKO_FUZZER ${VEKO_FUZZ_BINARY}/ini_fuzzer)
   set(VEKO_HANDOVER_FUZZER ${VEKO_FUZZ_BINARY}/handover_fuzzer)
+  set(VEKO_LIST_FUZZER ${VEKO_FUZZ_BINARY}/list_fuzzer)
 endif()
 
 # New inputs go to a corpus in the build tree (kept between runs); the seeds
@@ -62,3 +66,12 @@ add_test(NAME handover_fuzz_short
     ${VEKO_FUZZ_SOURCE}/handover-seeds
   WORKING_DIRECTORY ${VEKO_FUZZ_BINARY})
 set_tests_properties(handover_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 300)
+
+# The playlist file reader the same way: 30 s, a corpus of its own.
+file(MAKE_DIRECTORY ${VEKO_FUZZ_BINARY}/list-corpus)
+add_test(NAME list_fuzz_short
+  COMMAND ${VEKO_LIST_FUZZER} -max_total_time=30 -timeout=20 -rss_limit_mb=2048 -max_len=65536
+    -print_final_stats=1 -artifact_prefix=${VEKO_FUZZ_BINARY}/list-finding- ${VEKO_FUZZ_BINARY}/list-corpus
+    ${VEKO_FUZZ_SOURCE}/list-seeds
+  WORKING_DIRECTORY ${VEKO_FUZZ_BINARY})
+set_tests_properties(list_fuzz_short PROPERTIES LABELS fuzz TIMEOUT 300)

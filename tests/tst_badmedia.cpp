@@ -248,8 +248,9 @@ void TestBadMedia::throughTheProgram()
         },
         60000);
 
-    // Whether the road hands the item to the player at all.
+    // Whether the road hands the item to the player at all, and what it hands.
     bool given = true;
+    QString handed = bad.path;
     if (road == QLatin1String("address")) {
         OpenMedia(bad.path);
         given = asQtSeesIt.exists();
@@ -262,6 +263,20 @@ void TestBadMedia::throughTheProgram()
         given = asQtSeesIt.isFile();
         QCOMPARE(outcome.dialogStayedOpen, !given);
         QVERIFY(messages.isEmpty());
+    } else if (asQtSeesIt.isDir()) {
+        // A dropped folder stands for the media files directly inside it:
+        // the empty one adds no row, the other its one file, which plays.
+        const QStringList inside = QDir(bad.path).entryList({QStringLiteral("*.wav")}, QDir::Files);
+        if (inside.isEmpty()) {
+            QVERIFY(dropOnWindow(w, {bad.dropUrl}));
+            QTest::qWait(300);
+            QCOMPARE(w->超级列表框1->topLevelItemCount(), 0);
+            given = false;
+        } else {
+            QVERIFY(playFromPlaylist(w, bad.dropUrl));
+            handed = bad.path + u'/' + inside.constFirst();
+        }
+        QVERIFY(messages.isEmpty());
     } else {
         QVERIFY(playFromPlaylist(w, bad.dropUrl));
         QVERIFY(messages.isEmpty());
@@ -269,7 +284,7 @@ void TestBadMedia::throughTheProgram()
     QVERIFY(Main);
 
     if (given) {
-        QCOMPARE(w->播放器->URL(), bad.path);
+        QCOMPARE(w->播放器->URL(), handed);
         QTRY_VERIFY2_WITH_TIMEOUT(watch.settled(), qPrintable(watch.trace()), kSettleTimeout);
         QTest::qWait(300); // anything late would show now
     } else {

@@ -3,6 +3,8 @@
 #include "app/Startup.h"
 #include "library/History.h"
 #include "library/Playlist.h"
+#include "library/PlaylistEdit.h"
+#include "library/PlaylistMenu.h"
 #include "playback/AudioChannel.h"
 #include "playback/Chapters.h"
 #include "playback/Disc.h"
@@ -43,6 +45,9 @@ const RoutineTable &MainWindowRoutines()
         .TogglePlaylistPanel = TogglePlaylistPanel,
         .RollupGroupChanged = RollupGroupChanged,
         .PlayListSelection = PlayListSelection,
+        .ShowPlaylistMenu = ShowPlaylistMenu,
+        .DeletePlaylistSelection = DeletePlaylistSelection,
+        .MovePlaylistRowsTo = MoveSelectedPlaylistRowsTo,
         .AddDroppedFiles = TakeDroppedFiles, // subtitles for the video open, the rest to the list
         .ShowPlayPosition = ShowPlayPosition,
         .ShowBufferingProgress = ShowBufferingProgress,

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "library/History.h"
+#include "library/PlaylistEdit.h"
 #include "platform/DropTarget.h"
 #include "platform/DataPaths.h"
 #include "platform/player/MediaPlayer.h"
@@ -22,6 +23,7 @@ void InitMainWindow()
     ResetAudioSliders();
     BuildSkinMenu();
     RefreshHistoryMenu();
+    LoadKeptPlaylist();
 }
 
 void LoadSettings()
@@ -51,6 +53,7 @@ void LoadSettings()
 
 void ShutDownPlayer()
 {
+    SavePlaylistOnExit();
     ReleasePlayer();
     QCoreApplication::processEvents();
 }

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTreeWidget>
 
+#include "library/MediaFiles.h"
 #include "library/PlayOn.h"
+#include "library/PlaylistEdit.h"
+#include "library/RowDurations.h"
 #include "platform/RollupPanel.h"
 #include "playback/OpenMedia.h"
 #include "shell/Layout.h"
@@ -25,7 +29,17 @@ void AddDroppedFiles(const QString &dropped)
     QTreeWidget *list = Main->超级列表框1;
 
     // An empty piece (a trailing CR LF, or two in a row) names no file.
-    const QStringList pieces = dropped.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList given = dropped.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // A folder stands for the media files directly inside it; every other
+    // piece becomes a row as it is, unchecked.
+    QStringList pieces;
+    pieces.reserve(given.size());
+    for (const QString &piece : given) {
+        if (piece.startsWith(u'/') && QFileInfo(piece).isDir())
+            pieces += MediaFilesInFolder(piece);
+        else
+            pieces += piece;
+    }
     // Rows made since the list last took some. The list takes them in one
     // batch at most every kListRepaintMs: each insertion makes the view lay
     // out again, and one layout per row would cost more than all the rest of
@@ -33,10 +47,7 @@ void AddDroppedFiles(const QString &dropped)
     QList<QTreeWidgetItem *> pending;
     QElapsedTimer sinceBatch;
     for (const QString &piece : pieces) {
-        auto *row = new QTreeWidgetItem(QStringList{piece, FileTitleFromPath(piece), QString()});
-        // The view then skips looking for children at each relayout.
-        row->setFlags(row->flags() | Qt::ItemNeverHasChildren);
-        pending.append(row);
+        pending.append(MakePlaylistRow(piece, FileTitleFromPath(piece)));
         // The first row goes in at once, so the drop shows without delay.
         if (!sinceBatch.isValid() || sinceBatch.elapsed() >= kListRepaintMs) {
             list->addTopLevelItems(pending);
@@ -52,6 +63,7 @@ void AddDroppedFiles(const QString &dropped)
         }
     }
     list->addTopLevelItems(pending);
+    ReadRowDurations(pieces);
 
     RollupPanel *panel = Main->卷帘菜单;
     const bool changes = panel->openGroup() != 1;

@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Appends one row per dropped path (paths separated by CR LF), then opens the
-// roll-up panel's "播放列表" group.
+// Appends one row per dropped path (paths separated by CR LF), a dropped
+// folder's media files in its place; then opens the roll-up panel's "播放列表"
+// group. The durations of local files are read in the background.
 void AddDroppedFiles(const QString &dropped);
 
 // The name of a path without its folders and without its extension.

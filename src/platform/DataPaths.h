@@ -22,6 +22,10 @@ struct DataPaths {
     QString SettingsFile;
     // The skin folders in search order; the first is the main one.
     QStringList SkinFolders;
+    // Where the program keeps what it saves for itself between runs (the
+    // playlist kept at exit): beside Config.ini in a run directory, else
+    // $XDG_STATE_HOME/veko/ (default ~/.local/state/veko/). Made when first
+    // written.
     QString StateFolder;
 };
 

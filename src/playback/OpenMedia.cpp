@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QSlider>
 
+#include "library/Episodes.h"
 #include "library/History.h"
 #include "library/PlayOn.h"
 #include "platform/MessageBox.h"
@@ -47,6 +48,7 @@ void openFromDialog(const QString &historyTag)
     ResetAudioSliders();
     RememberOpenFolder(fileName);
     StartPlayback(fileName, historyTag);
+    AddEpisodesOf(fileName);
 }
 
 } // namespace
@@ -65,6 +67,7 @@ void OpenMedia(const QString &address, const QString &historyTag)
         if (QFileInfo::exists(address)) {
             RememberOpenFolder(address);
             StartPlayback(address, historyTag);
+            AddEpisodesOf(address);
         } else {
             showMissingFileMessage();
         }

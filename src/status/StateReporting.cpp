@@ -1,3 +1,4 @@
+#include "library/RowDurations.h"
 #include "status/StateReporting.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ void enterPlaying()
     ReadMediaInfo();
     if (!Main)
         return;
+    ShowOpenedDuration();
     QSlider *slider = Main->进度滑块条;
     if (State.DurationSeconds == 0) {
         slider->setMaximum(10);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <variant>
 
 #include "platform/DropTarget.h"
+#include "platform/ListRowDrag.h"
 #include "platform/OpenFileDialog.h"
 #include "platform/RollupPanel.h"
 #include "platform/player/MediaPlayer.h"
@@ -210,6 +212,10 @@ void MainWindow::createUnits()
             list->setHeaderLabels(captions);
             for (int i = 0; i < 3; ++i)
                 list->header()->resizeSection(i, kListColumns[i].width);
+            // Several rows at once for removing and moving; Shift and Ctrl
+            // as everywhere, a click or double-click takes one row.
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            list->setContextMenuPolicy(Qt::CustomContextMenu);
             unit = list;
             break;
         }
@@ -314,10 +320,15 @@ void MainWindow::bindEvents()
     connect(卷帘菜单, &RollupPanel::groupChanged, this, [this](int g) { run(&RoutineTable::RollupGroupChanged, g); });
     connect(拖放对象, &DropTarget::filesDropped, this,
         [this](const QString &paths) { run(&RoutineTable::AddDroppedFiles, paths); });
+    connect(超级列表框1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &at) { run(&RoutineTable::ShowPlaylistMenu, at.x(), at.y(), 0); });
+    connect(new ListRowDrag(超级列表框1), &ListRowDrag::rowsDropped, this,
+        [this](int target) { run(&RoutineTable::MovePlaylistRowsTo, target); });
     // Size changes, presses on the position slider, double-clicks in the list.
     centralWidget()->installEventFilter(this);
     进度滑块条->installEventFilter(this);
     超级列表框1->viewport()->installEventFilter(this);
+    超级列表框1->installEventFilter(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -347,6 +358,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (超级列表框1 && watched == 超级列表框1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         run(&RoutineTable::PlayListSelection);
+        return false;
+    }
+    if (超级列表框1 && watched == 超级列表框1 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            run(&RoutineTable::DeletePlaylistSelection);
+            return true;
+        }
         return false;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -37,6 +37,11 @@ struct RoutineTable {
     Plain TogglePlaylistPanel;
     Numbered RollupGroupChanged;
     Plain PlayListSelection;
+    // A right-click in the list (viewport coordinates), the Delete key in
+    // the list, and rows of the list dragged before row n.
+    AtPointer ShowPlaylistMenu;
+    Plain DeletePlaylistSelection;
+    Numbered MovePlaylistRowsTo;
     // The dropped paths as one text, separated by CR LF.
     std::function<void(const QString &paths)> AddDroppedFiles;
     Plain ShowPlayPosition;
