@@ -1,12 +1,12 @@
 // Veko播放器: the program entry.
 #include <QApplication>
-#include <clocale>
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/Fonts.h"
 #include "platform/GlSharing.h"
 #include "platform/QtTranslations.h"
+#include "platform/player/EngineLocale.h"
 
 int main(int argc, char *argv[])
 {
@@ -25,7 +25,8 @@ int main(int argc, char *argv[])
     ShareOpenGLContextsWhereGpu();
     QApplication app(argc, argv);
     // The engine needs the C numeric locale; QApplication has set the user's.
-    std::setlocale(LC_NUMERIC, "C");
+    // Set here, before any engine's thread runs.
+    UseEngineNumberLocale();
     InstallFontSubstitutions();
     InstallQtChineseTranslations();
     return RunProgram(line.Items);

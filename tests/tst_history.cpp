@@ -2,13 +2,20 @@
 // five history items of the play menu, with the real program and engine.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,6 +187,7 @@ private slots:
     void entryNumberOutOfRangeDoesNothing();
     void clearing();
     void clearingReadOnlyFile();
+    void twoWindowsRecordingAtOnceKeepBothEntries();
 };
 
 void TestHistory::sixStartsKeepTheLastFive()
@@ -522,5 +530,68 @@ void TestHistory::clearingReadOnlyFile()
     QCOMPARE(entries(f), QStringList(5));
 }
 
-QTEST_MAIN(TestHistory)
+namespace {
+
+const char *const RecordChild = "--record-history";
+
+// The child's part of twoWindowsRecordingAtOnceKeepBothEntries: a window's
+// recording of two media on FILE, started when the parent says "go".
+int runRecordChild(const QString &file, const QString &prefix)
+{
+    State.SettingsPath = file;
+    std::puts("ready");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 1;
+    RecordHistory(prefix + QStringLiteral("0"));
+    RecordHistory(prefix + QStringLiteral("1"));
+    return 0;
+}
+
+} // namespace
+
+// Two windows on one Config.ini record media at the same moment: the five
+// entries are read and rewritten in one step, so neither loses its entry.
+void TestHistory::twoWindowsRecordingAtOnceKeepBothEntries()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (int round = 0; round < 30; ++round) {
+        const QString file = dir.filePath(QStringLiteral("Config%1.ini").arg(round));
+        QVERIFY(WriteIniValue(file, QStringLiteral("Notelist"), QStringLiteral("1"), QStringLiteral("/start")));
+        QProcess a, b;
+        for (auto [child, prefix] : {std::pair{&a, "/a"}, std::pair{&b, "/b"}}) {
+            child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child->start(QCoreApplication::applicationFilePath(), {RecordChild, file, prefix});
+            QVERIFY(child->waitForStarted());
+        }
+        for (QProcess *child : {&a, &b})
+            QVERIFY(QTest::qWaitFor([&] { return child->canReadLine() || child->waitForReadyRead(50); }, 20000));
+        a.write("go\n");
+        b.write("go\n");
+        for (QProcess *child : {&a, &b}) {
+            QVERIFY(child->waitForFinished(20000));
+            QCOMPARE(child->exitCode(), 0);
+        }
+        QStringList got = ReadIniValues(file, QStringLiteral("Notelist"), {"1", "2", "3", "4", "5"});
+        QVERIFY2(got.contains("/start") && got.contains("/a0") && got.contains("/a1") && got.contains("/b0")
+                && got.contains("/b1"),
+            qPrintable(QStringLiteral("round %1: %2").arg(round).arg(got.join(u' '))));
+        QCOMPARE(got.last(), QStringLiteral("/start"));
+        QVERIFY(got.indexOf("/a1") < got.indexOf("/a0"));
+        QVERIFY(got.indexOf("/b1") < got.indexOf("/b0"));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], RecordChild) == 0)
+        return runRecordChild(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestHistory test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_history.moc"

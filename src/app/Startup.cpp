@@ -8,6 +8,7 @@
 #include "platform/DataPaths.h"
 #include "platform/player/MediaPlayer.h"
 #include "shell/Layout.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 #include "skins/Skins.h"
@@ -51,7 +52,15 @@ void LoadSettings()
 void ShutDownPlayer()
 {
     ReleasePlayer();
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
+}
+
+void ReleasePlayerInDestruction()
+{
+    // Stopping reports the state, whose report runs pending events: not
+    // inside a destructor, nor while the window's children go after it.
+    HoldEventPassesUntilDestroyed(Main.data());
+    ReleasePlayer();
 }
 
 void ReleasePlayer()

@@ -1,19 +1,29 @@
 #include "platform/IniFile.h"
 
 #include <QByteArrayView>
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,7 +327,8 @@ bool isLeftoverName(const QString &name, const QString &fileName)
 
 // A process killed in the middle of a replacement leaves its temporary file
 // beside the target. The folder is searched once per process and target, at
-// the first write: later leftovers can only come from other processes.
+// the first write, under the lock: a temporary file of another process's
+// write in progress (which holds the lock) is never taken for a leftover.
 void removeLeftovers(const QString &file)
 {
     static QSet<QString> cleaned;
@@ -359,7 +370,83 @@ bool replaceAtomically(const QString &file, const QByteArray &data)
         != 0)
         return false;
     temp.setAutoRemove(false); // renamed: nothing is left to remove
+    // The rename itself is durable only once the folder is: without this, a
+    // power loss could bring the old file back. The new file is in place
+    // whatever this gives, so its result does not change the answer.
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
+}
+
+// Where a write goes: a settings file that is a symbolic link (dotfiles kept
+// in a repository and linked) is written through to the file it names, so
+// that the link stays a link.
+QString writeTarget(const QString &file)
+{
+    QString path = QFileInfo(file).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            break;
+        path = next;
+    }
+    return QDir::cleanPath(path);
+}
+
+// The lock of a settings file: a QLockFile beside it, so that writers of
+// several processes (two windows on one Config.ini) take turns and none
+// rewrites the file from a reading older than another's write. A holder that
+// was killed leaves its lock file, which counts as stale at once (its process
+// is gone); one that died before writing its process number into it, after
+// StaleLockMs. A live holder's lock is never taken from it (QLockFile keeps a
+// native lock on the file while it holds it).
+const QString LockSuffix = QStringLiteral(".veko-lock");
+constexpr int LockWaitMs = 10000;
+constexpr int StaleLockMs = 3000;
+
+struct HeldLock {
+    int depth = 0;
+    std::unique_ptr<QLockFile> file;
+    std::chrono::steady_clock::time_point released;
+};
+
+// One transaction at a time in the process; nested ones of its thread join it.
+std::recursive_mutex &transactionMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::map<QString, HeldLock> &heldLocks()
+{
+    static std::map<QString, HeldLock> locks;
+    return locks;
+}
+
+std::unique_ptr<QLockFile> takeLock(const QString &target, std::chrono::steady_clock::time_point releasedBefore)
+{
+    using namespace std::chrono;
+    // A process that released the lock a moment ago lets a waiting one in
+    // first: waiters look every millisecond or so, and a loop of writes would
+    // otherwise keep the lock to itself.
+    if (steady_clock::now() - releasedBefore < milliseconds(2))
+        std::this_thread::sleep_for(milliseconds(2));
+    auto lock = std::make_unique<QLockFile>(target + LockSuffix);
+    lock->setStaleLockTime(StaleLockMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError || waited.elapsed() > LockWaitMs)
+            return nullptr;
+        std::this_thread::sleep_for(microseconds(500 + QRandomGenerator::global()->bounded(700)));
+    }
+    return lock;
 }
 
 // The value of an entry, or nothing when there is no such entry.
@@ -376,6 +463,33 @@ std::optional<QString> findValue(const QByteArray &content, const QString &secti
 }
 
 } // namespace
+
+IniFileTransaction::IniFileTransaction(const QString &file) : m_target(writeTarget(file))
+{
+    transactionMutex().lock();
+    HeldLock &held = heldLocks()[m_target];
+    if (held.depth == 0) {
+        held.file = takeLock(m_target, held.released);
+        if (!held.file) {
+            transactionMutex().unlock();
+            return;
+        }
+    }
+    ++held.depth;
+    m_locked = true;
+}
+
+IniFileTransaction::~IniFileTransaction()
+{
+    if (!m_locked)
+        return;
+    HeldLock &held = heldLocks()[m_target];
+    if (--held.depth == 0) {
+        held.file.reset(); // unlocks: the lock file is removed
+        held.released = std::chrono::steady_clock::now();
+    }
+    transactionMutex().unlock();
+}
 
 QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key)
 {
@@ -476,9 +590,14 @@ bool WriteIniValue(const QString &file, const QString &section, const QString &k
 
 bool WriteIniValues(const QString &file, const QString &section, const QList<std::pair<QString, QString>> &entries)
 {
+    const IniFileTransaction transaction(file);
+    if (!transaction.isLocked())
+        return false;
+    // Read under the lock: the file as the last writer left it.
+    const QString target = transaction.target();
     QByteArray old;
-    if (QFileInfo::exists(file)) {
-        std::optional<QByteArray> content = readWhole(file);
+    if (QFileInfo::exists(target)) {
+        std::optional<QByteArray> content = readWhole(target);
         if (!content)
             return false; // what cannot be read cannot be kept
         old = std::move(*content);
@@ -490,6 +609,6 @@ bool WriteIniValues(const QString &file, const QString &section, const QList<std
             return false;
         updated = std::move(*next);
     }
-    removeLeftovers(file);
-    return updated == old || replaceAtomically(file, updated);
+    removeLeftovers(target);
+    return updated == old || replaceAtomically(target, updated);
 }

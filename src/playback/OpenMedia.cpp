@@ -8,6 +8,7 @@
 #include "library/History.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 #include "status/AudioSliders.h"
@@ -119,7 +120,7 @@ void ClickStop()
         State.PlayerControls->stop();
     if (Main)
         Main->进度滑块条->setValue(0);
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void ClickPause()

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "status/Clocks.h"
 #include "status/MediaInfo.h"
@@ -102,14 +103,14 @@ void enterEnded()
 void writeStatus(quint64 arrival, const QString &text)
 {
     if (!text.isNull())
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     if (!Main)
         return;
     if (arrival > shownArrival) {
         shownArrival = arrival;
         Main->标签_状态->setText(QStringLiteral(" ") + text);
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 // Ready after the open ended with no media: the open failed. The notice
