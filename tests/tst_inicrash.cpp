@@ -72,16 +72,13 @@ QByteArray readBytes(const QString &path)
 }
 
 const QString LockName = QStringLiteral("Config.ini.veko-lock");
-// The lock's own guard while a stale lock is taken over.
-const QString StaleLockGuard = LockName + QStringLiteral(".rmlock");
 
-// Files beside Config.ini but the lock files a killed writer may leave: there
-// is only ever one of each name, and the next write takes them over.
+// Files beside Config.ini but the lock file a killed writer may leave: there
+// is only ever one, and the next write takes it over.
 QStringList allIn(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.removeAll(LockName);
-    names.removeAll(StaleLockGuard);
     return names;
 }
 
@@ -291,7 +288,7 @@ void TstIniCrash::killedLockHolderDoesNotStopOthers()
         staleLocksSeen += QFileInfo::exists(dir.filePath(LockName));
         writer->waitForFinished(0);
     }
-    QVERIFY(writer->waitForFinished(60000));
+    QVERIFY(writer->state() == QProcess::NotRunning || writer->waitForFinished(60000));
     qInfo("%d holders killed (%d left their lock file), the writer done in %lld ms", kills, staleLocksSeen,
         clock.elapsed());
     QCOMPARE(writer->exitStatus(), QProcess::NormalExit);

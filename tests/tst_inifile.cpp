@@ -636,7 +636,7 @@ QTEST_GUILESS_MAIN(TstIniFile)
 // temporary file beside that file, and the link's own folder gets nothing.
 void TstIniFile::writeThroughSymbolicLink_data()
 {
-    QTest::addColumn<QString>("linkTo");   // the link's text; "" for a chain of two links
+    QTest::addColumn<QString>("linkTo"); // the link's text; "" for a chain of two links
     QTest::addColumn<bool>("targetExists");
     QTest::newRow("relative link") << "../dotfiles/Config.ini" << true;
     QTest::newRow("absolute link") << "ABSOLUTE" << true;
@@ -671,7 +671,8 @@ void TstIniFile::writeThroughSymbolicLink()
     QCOMPARE(ReadIniValue(link, "Program", "Playerlist"), QString("1"));
     QCOMPARE(ReadIniValue(target, "Notelist", "1"), QString("/media/a.wav"));
     if (targetExists) {
-        QCOMPARE(readBytes(target), QByteArray("; kept in a repository\n[Program]\nPlayerlist=1\n[Notelist]\n1=/media/a.wav\n"));
+        QCOMPARE(readBytes(target),
+            QByteArray("; kept in a repository\n[Program]\nPlayerlist=1\n[Notelist]\n1=/media/a.wav\n"));
         QVERIFY(!(QFile::permissions(target) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
     }
     QCOMPARE(entriesOf(root.filePath("run")), QStringList{"Config.ini"});

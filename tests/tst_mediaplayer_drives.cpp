@@ -146,12 +146,16 @@ void TestMediaPlayerDrives::driveStatusOffTheWindowThread()
     // Its late answer goes nowhere: the drive is gone by then. Once it came,
     // the device is asked anew.
     release->release(2);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !LinuxCdromDrive(QStringLiteral("/dev/sr8"), [release](const QString &) {
-            release->acquire();
-            return CDS_AUDIO;
-        }).driveTest(),
-        5000);
+    bool answered = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            answered = answered || !LinuxCdromDrive(QStringLiteral("/dev/sr8"), [release](const QString &) {
+                release->acquire();
+                return CDS_AUDIO;
+            }).driveTest();
+            return answered;
+        },
+        5000));
 }
 
 // A driver that never answers: every later question of that device is
@@ -176,7 +180,7 @@ void TestMediaPlayerDrives::stuckDriverKeepsOneThread()
     for (int i = 0; i < 6; ++i) {
         LinuxCdromDrive again(QStringLiteral("/dev/sr-stuck"), stuckReader);
         QVERIFY(again.driveTest());
-        QVERIFY(!again.driveTest());
+        QVERIFY(again.driveTest());
         again.eject();
         QCOMPARE(again.playlist()->urls(), QStringList{QStringLiteral("dvd://")});
     }
@@ -198,7 +202,8 @@ void TestMediaPlayerDrives::stuckDriverKeepsOneThread()
 void TestMediaPlayerDrives::oneAnswerServesConsecutiveQuestions()
 {
     auto calls = std::make_shared<QAtomicInt>(0);
-    const auto reader = [calls](const QString &) { return calls->fetchAndAddOrdered(1) == 0 ? CDS_AUDIO : CDS_NO_DISC; };
+    const auto reader
+        = [calls](const QString &) { return calls->fetchAndAddOrdered(1) == 0 ? CDS_AUDIO : CDS_NO_DISC; };
     {
         LinuxCdromDrive drive(QStringLiteral("/dev/sr-once"), reader);
         QVERIFY(!drive.driveTest());

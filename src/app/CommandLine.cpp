@@ -31,15 +31,16 @@ namespace {
 
 QString HelpText()
 {
-    return QStringLiteral("用法：veko [选项] [文件或地址...]\n"
-                          "Veko播放器：播放本地媒体文件和网络地址。\n"
-                          "\n"
-                          "选项：\n"
-                          "  -h, --help     显示本帮助后退出。\n"
-                          "  -v, --version  显示版本号后退出。\n"
-                          "\n"
-                          "参数：\n"
-                          "  文件或地址     要播放的文件、file:// 地址或网络地址；第一项立即播放，全部加入播放列表。\n");
+    return QStringLiteral(
+        "用法：veko [选项] [文件或地址...]\n"
+        "Veko播放器：播放本地媒体文件和网络地址。\n"
+        "\n"
+        "选项：\n"
+        "  -h, --help     显示本帮助后退出。\n"
+        "  -v, --version  显示版本号后退出。\n"
+        "\n"
+        "参数：\n"
+        "  文件或地址     要播放的文件、file:// 地址或网络地址；第一项立即播放，全部加入播放列表。\n");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryFile>
@@ -16,8 +15,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <map>
 #include <memory>
@@ -399,20 +401,24 @@ QString writeTarget(const QString &file)
     return QDir::cleanPath(path);
 }
 
-// The lock of a settings file: a QLockFile beside it, so that writers of
-// several processes (two windows on one Config.ini) take turns and none
-// rewrites the file from a reading older than another's write. A holder that
-// was killed leaves its lock file, which counts as stale at once (its process
-// is gone); one that died before writing its process number into it, after
-// StaleLockMs. A live holder's lock is never taken from it (QLockFile keeps a
-// native lock on the file while it holds it).
+// The lock of a settings file: a file beside it, held with flock(), so that
+// writers of several processes (two windows on one Config.ini) take turns
+// and none rewrites the file from a reading older than another's write. The
+// holder made or found the file, locked it and found it still in place; it
+// removes the file before it lets go, so a waiter that locked the removed
+// file tries again. A holder that was killed leaves its file, but the system
+// released its lock with the process: the next writer takes it over at once,
+// and nothing of it piles up. (QLockFile, which judges staleness by the
+// process number written in the file, leaves a growing chain of guard files
+// when holders are killed while taking over a stale lock, and then blocks.)
 const QString LockSuffix = QStringLiteral(".veko-lock");
 constexpr int LockWaitMs = 10000;
-constexpr int StaleLockMs = 3000;
 
 struct HeldLock {
     int depth = 0;
-    std::unique_ptr<QLockFile> file;
+    int fd = -1;
+    struct timespec madeAt { }; // the lock file's access time when it was taken
+    bool waiterSeen = false;    // another writer asked for it meanwhile
     std::chrono::steady_clock::time_point released;
 };
 
@@ -429,24 +435,75 @@ std::map<QString, HeldLock> &heldLocks()
     return locks;
 }
 
-std::unique_ptr<QLockFile> takeLock(const QString &target, std::chrono::steady_clock::time_point releasedBefore)
+// Waiters tell the holder that they wait by setting the lock file's access
+// time, so that a process writing many values in a row lets them in between
+// its writes (a waiter looks every millisecond or so, and the holder would
+// otherwise take the lock again within microseconds of releasing it).
+void signalWaiting(const QByteArray &lockPath)
+{
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ::utimensat(AT_FDCWD, lockPath.constData(), times, 0);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// One attempt: true with the lock held by fd; false with errno EWOULDBLOCK
+// when another holds it (or it went away meanwhile), another errno when the
+// file cannot be made.
+bool tryLockFile(const QByteArray &lockPath, int &fd)
+{
+    fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat held {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0
+        && sameFile(held, named))
+        return true;
+    ::close(fd);
+    fd = -1;
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+bool takeLock(const QString &target, HeldLock &held)
 {
     using namespace std::chrono;
-    // A process that released the lock a moment ago lets a waiting one in
-    // first: waiters look every millisecond or so, and a loop of writes would
-    // otherwise keep the lock to itself.
-    if (steady_clock::now() - releasedBefore < milliseconds(2))
-        std::this_thread::sleep_for(milliseconds(2));
-    auto lock = std::make_unique<QLockFile>(target + LockSuffix);
-    lock->setStaleLockTime(StaleLockMs);
+    if (held.waiterSeen && steady_clock::now() - held.released < milliseconds(3))
+        std::this_thread::sleep_for(milliseconds(3));
+    held.waiterSeen = false;
+    const QByteArray lockPath = QFile::encodeName(target + LockSuffix);
     QElapsedTimer waited;
     waited.start();
-    while (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError || waited.elapsed() > LockWaitMs)
-            return nullptr;
-        std::this_thread::sleep_for(microseconds(500 + QRandomGenerator::global()->bounded(700)));
+    qint64 signalledAt = -1000;
+    int fd = -1;
+    while (!tryLockFile(lockPath, fd)) {
+        if (errno != EWOULDBLOCK || waited.elapsed() > LockWaitMs)
+            return false;
+        if (waited.elapsed() - signalledAt >= 20) {
+            signalWaiting(lockPath);
+            signalledAt = waited.elapsed();
+        }
+        std::this_thread::sleep_for(microseconds(400 + QRandomGenerator::global()->bounded(600)));
     }
-    return lock;
+    struct stat info { };
+    held.madeAt = ::fstat(fd, &info) == 0 ? info.st_atim : timespec{};
+    held.fd = fd;
+    return true;
+}
+
+void releaseLock(const QString &target, HeldLock &held)
+{
+    struct stat info { };
+    held.waiterSeen = ::fstat(held.fd, &info) == 0
+        && (info.st_atim.tv_sec != held.madeAt.tv_sec || info.st_atim.tv_nsec != held.madeAt.tv_nsec);
+    ::unlink(QFile::encodeName(target + LockSuffix).constData());
+    ::close(held.fd); // lets go of the lock
+    held.fd = -1;
+    held.released = std::chrono::steady_clock::now();
 }
 
 // The value of an entry, or nothing when there is no such entry.
@@ -469,8 +526,7 @@ IniFileTransaction::IniFileTransaction(const QString &file) : m_target(writeTarg
     transactionMutex().lock();
     HeldLock &held = heldLocks()[m_target];
     if (held.depth == 0) {
-        held.file = takeLock(m_target, held.released);
-        if (!held.file) {
+        if (!takeLock(m_target, held)) {
             transactionMutex().unlock();
             return;
         }
@@ -484,10 +540,8 @@ IniFileTransaction::~IniFileTransaction()
     if (!m_locked)
         return;
     HeldLock &held = heldLocks()[m_target];
-    if (--held.depth == 0) {
-        held.file.reset(); // unlocks: the lock file is removed
-        held.released = std::chrono::steady_clock::now();
-    }
+    if (--held.depth == 0)
+        releaseLock(m_target, held);
     transactionMutex().unlock();
 }
 

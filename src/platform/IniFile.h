@@ -60,10 +60,10 @@ bool WriteIniValue(const QString &file, const QString &section, const QString &k
 // under it form one step, as in read-modify-write. Re-entrant: writes and
 // transactions of the same thread under it take no lock of their own. The
 // lock is a file beside the (link-resolved) file, "Config.ini.veko-lock",
-// removed when the hold ends; one left by a killed process is stale and
-// taken over (a process killed while taking one over may leave its guard,
-// "Config.ini.veko-lock.rmlock", which is stale the same way). isLocked() is false when the lock could not be had (a folder
-// that cannot be written, another holder for too long).
+// removed when the hold ends; one left by a killed process holds nothing (the
+// system released its lock) and the next writer takes it over. isLocked() is
+// false when the lock could not be had (a folder that cannot be written,
+// another holder for more than ten seconds).
 class IniFileTransaction {
 public:
     explicit IniFileTransaction(const QString &file);

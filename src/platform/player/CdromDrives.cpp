@@ -75,10 +75,10 @@ int readDiscStatus(const QString &device)
 struct LinuxCdromDrive::DeviceRequests {
     std::mutex mutex;
     std::condition_variable answered;
-    bool busy = false;         // a thread is inside the driver
-    bool ejectWanted = false;  // an eject asked while it was busy
+    bool busy = false;        // a thread is inside the driver
+    bool ejectWanted = false; // an eject asked while it was busy
     std::chrono::steady_clock::time_point busySince;
-    quint64 answers = 0;       // counts finished status requests
+    quint64 answers = 0; // counts finished status requests
     int lastStatus = -1;
 };
 
@@ -107,30 +107,30 @@ void ejectNow(const QString &device)
 }
 
 // Runs one request of the device on a thread of its own (the caller has set
-// busy), then any eject asked meanwhile.
-void startRequest(std::shared_ptr<LinuxCdromDrive::DeviceRequests> requests, QString device,
-    LinuxCdromDrive::StatusReader reader)
+// busy), then any eject asked meanwhile; clears busy in the same step as it
+// gives its last result, so that a question after it starts a new request.
+void startRequest(
+    std::shared_ptr<LinuxCdromDrive::DeviceRequests> requests, QString device, LinuxCdromDrive::StatusReader reader)
 {
     std::thread([requests = std::move(requests), device = std::move(device), reader = std::move(reader)] {
+        int status = -1;
+        if (reader)
+            status = reader(device);
+        else
+            ejectNow(device);
+        std::unique_lock<std::mutex> lock(requests->mutex);
         if (reader) {
-            const int status = reader(device);
-            std::unique_lock<std::mutex> lock(requests->mutex);
             requests->lastStatus = status;
             ++requests->answers;
-            requests->answered.notify_all();
-        } else {
-            ejectNow(device);
         }
-        for (;;) {
-            std::unique_lock<std::mutex> lock(requests->mutex);
-            if (!requests->ejectWanted) {
-                requests->busy = false;
-                return;
-            }
+        while (requests->ejectWanted) {
             requests->ejectWanted = false;
             lock.unlock();
             ejectNow(device);
+            lock.lock();
         }
+        requests->busy = false;
+        requests->answered.notify_all();
     }).detach();
 }
 
@@ -140,8 +140,7 @@ LinuxCdromDrive::LinuxCdromDrive(QString device, StatusReader reader)
     : m_device(std::move(device)),
       m_reader(reader ? std::move(reader) : StatusReader(readDiscStatus)),
       m_requests(requestsOf(m_device))
-{
-}
+{ }
 
 int LinuxCdromDrive::discStatus()
 {
@@ -153,16 +152,26 @@ int LinuxCdromDrive::discStatus()
 
     std::unique_lock<std::mutex> lock(m_requests->mutex);
     const quint64 before = m_requests->answers;
-    if (!m_requests->busy) {
-        m_requests->busy = true;
-        m_requests->busySince = now;
-        startRequest(m_requests, m_device, m_reader);
+    bool gotAnswer = false;
+    for (;;) {
+        if (m_requests->answers != before) {
+            gotAnswer = true;
+            break;
+        }
+        if (!m_requests->busy) {
+            m_requests->busy = true;
+            m_requests->busySince = Clock::now();
+            startRequest(m_requests, m_device, m_reader);
+        }
+        // A request already under way is waited for until its own bound: a
+        // driver stuck for longer gives no answer, and no second thread is
+        // started while it is inside.
+        const Clock::time_point deadline = m_requests->busySince + std::chrono::milliseconds(kStatusWaitMs);
+        if (m_requests->answered.wait_until(lock, deadline) == std::cv_status::timeout) {
+            gotAnswer = m_requests->answers != before;
+            break;
+        }
     }
-    // A request already under way is waited for until its own bound: a driver
-    // stuck for longer gives no answer, and no second thread is started.
-    const Clock::time_point deadline = m_requests->busySince + std::chrono::milliseconds(kStatusWaitMs);
-    const bool gotAnswer = m_requests->answered.wait_until(
-        lock, deadline, [&] { return m_requests->answers != before; });
     m_lastStatus = gotAnswer ? m_requests->lastStatus : -1;
     lock.unlock();
     m_answeredAt = Clock::now();
