@@ -10,12 +10,10 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <cstring>
-#include <utility>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +27,7 @@
 #include "platform/player/MediaPlayer.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
+#include "shell/Settings.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -534,54 +533,60 @@ namespace {
 
 const char *const RecordChild = "--record-history";
 
-// The child's part of twoWindowsRecordingAtOnceKeepBothEntries: a window's
-// recording of two media on FILE, started when the parent says "go".
-int runRecordChild(const QString &file, const QString &prefix)
+// The child's part of twoWindowsRecordingAtOnceKeepBothEntries: another
+// window's recording of one medium on FILE.
+int runRecordChild(const QString &file, const QString &address)
 {
     State.SettingsPath = file;
-    std::puts("ready");
-    std::fflush(stdout);
-    char line[16];
-    if (!std::fgets(line, sizeof line, stdin))
-        return 1;
-    RecordHistory(prefix + QStringLiteral("0"));
-    RecordHistory(prefix + QStringLiteral("1"));
+    RecordHistory(address);
     return 0;
+}
+
+std::optional<struct timespec> accessTime(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_atim;
 }
 
 } // namespace
 
 // Two windows on one Config.ini record media at the same moment: the five
 // entries are read and rewritten in one step, so neither loses its entry.
+// This window holds the settings file while the other one starts recording;
+// once the other waits for the file, this one records its own medium and
+// lets go. The other's entry then goes on top of this one's.
 void TestHistory::twoWindowsRecordingAtOnceKeepBothEntries()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (int round = 0; round < 30; ++round) {
-        const QString file = dir.filePath(QStringLiteral("Config%1.ini").arg(round));
-        QVERIFY(WriteIniValue(file, QStringLiteral("Notelist"), QStringLiteral("1"), QStringLiteral("/start")));
-        QProcess a, b;
-        for (auto [child, prefix] : {std::pair{&a, "/a"}, std::pair{&b, "/b"}}) {
-            child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child->start(QCoreApplication::applicationFilePath(), {RecordChild, file, prefix});
-            QVERIFY(child->waitForStarted());
-        }
-        for (QProcess *child : {&a, &b})
-            QVERIFY(QTest::qWaitFor([&] { return child->canReadLine() || child->waitForReadyRead(50); }, 20000));
-        a.write("go\n");
-        b.write("go\n");
-        for (QProcess *child : {&a, &b}) {
-            QVERIFY(child->waitForFinished(20000));
-            QCOMPARE(child->exitCode(), 0);
-        }
-        QStringList got = ReadIniValues(file, QStringLiteral("Notelist"), {"1", "2", "3", "4", "5"});
-        QVERIFY2(got.contains("/start") && got.contains("/a0") && got.contains("/a1") && got.contains("/b0")
-                && got.contains("/b1"),
-            qPrintable(QStringLiteral("round %1: %2").arg(round).arg(got.join(u' '))));
-        QCOMPARE(got.last(), QStringLiteral("/start"));
-        QVERIFY(got.indexOf("/a1") < got.indexOf("/a0"));
-        QVERIFY(got.indexOf("/b1") < got.indexOf("/b0"));
+    ProgramFixture fixture;
+    fixture.writeConfig("[Notelist]\n1=/start.wav\n");
+    fixture.start();
+    const QString lockFile = fixture.configPath() + QStringLiteral(".veko-lock");
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    {
+        const SettingsTransaction hold;
+        const std::optional<struct timespec> taken = accessTime(lockFile);
+        QVERIFY(taken);
+        other.start(QCoreApplication::applicationFilePath(), {RecordChild, fixture.configPath(), "/other.wav"});
+        QVERIFY(other.waitForStarted());
+        // A waiting writer marks the lock file (its access time).
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const std::optional<struct timespec> now = accessTime(lockFile);
+                         return now && (now->tv_sec != taken->tv_sec || now->tv_nsec != taken->tv_nsec);
+                     },
+                     10000),
+            "the other window never waited for the settings file");
+        RecordHistory(QStringLiteral("/this.wav"));
+        QCOMPARE(other.state(), QProcess::Running);
     }
+    QVERIFY(other.waitForFinished(20000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(ReadIniValues(fixture.configPath(), QStringLiteral("Notelist"), {"1", "2", "3", "4", "5"}),
+        (QStringList{"/other.wav", "/this.wav", "/start.wav", "", ""}));
 }
 
 int main(int argc, char **argv)
