@@ -1,6 +1,5 @@
 // Veko播放器: the program entry.
 #include <QApplication>
-#include <clocale>
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
@@ -8,6 +7,7 @@
 #include "platform/GlSharing.h"
 #include "platform/QtTranslations.h"
 #include "platform/desktop/SessionBus.h"
+#include "platform/player/EngineLocale.h"
 
 int main(int argc, char *argv[])
 {
@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
     HoldOffSessionBusLaunch();
     QApplication app(argc, argv);
     // The engine needs the C numeric locale; QApplication has set the user's.
-    std::setlocale(LC_NUMERIC, "C");
+    // Set here, before any engine's thread runs.
+    UseEngineNumberLocale();
     InstallFontSubstitutions();
     InstallQtChineseTranslations();
     return RunProgram(line.Items);

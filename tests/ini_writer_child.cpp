@@ -5,6 +5,16 @@
 //
 // Prints "ready" once its first write has gone through. Stops by itself when
 // its parent goes away or after two minutes, so it never outlives a test.
+//
+//   ini_writer_child --keys FILE PREFIX COUNT
+//
+// Writes COUNT distinct keys PREFIX0..PREFIXn (value "v" and the number) into
+// section [Keys], one write each; exits 1 at the first write that fails.
+//
+//   ini_writer_child --hold FILE
+//
+// Takes and releases the file's lock in a loop, holding it a little each
+// time; prints "holding" while it holds it for the first time.
 
 #include "platform/IniFile.h"
 
@@ -13,6 +23,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -24,8 +37,44 @@ struct Entry {
 
 } // namespace
 
+namespace {
+
+int writeKeys(const QString &file, const QString &prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!WriteIniValue(file, QStringLiteral("Keys"), prefix + QString::number(i), "v" + QString::number(i))) {
+            std::fprintf(stderr, "write %d failed\n", i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int holdLock(const QString &file)
+{
+    const pid_t parent = getppid();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    bool announced = false;
+    while (getppid() == parent && std::chrono::steady_clock::now() < deadline) {
+        const IniFileTransaction transaction(file);
+        if (transaction.isLocked() && !announced) {
+            std::fputs("holding\n", stdout);
+            std::fflush(stdout);
+            announced = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--keys") == 0)
+        return writeKeys(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]), std::atoi(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0)
+        return holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc < 6 || (argc - 2) % 4 != 0) {
         std::fputs("usage: ini_writer_child FILE (SECTION KEY VALUE_A VALUE_B)...\n", stderr);
         return 2;

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -155,13 +156,17 @@ void TestCommandLine::printsAndExits_data()
                             << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "--version"
                         << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "veko 3.2.0"
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "版本 3.2.0"
                                << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
                                     << "bogus";
     QTest::newRow("unknown option, usage") << QStringList{"--bogus", "a.wav"} << 2 << ""
                                            << "--help";
-    QTest::newRow("Qt's own option kept") << QStringList{"-platform", "offscreen", "--version"} << 0 << "veko 3.2.0"
+    QTest::newRow("value missing") << QStringList{"a.wav", "-platform"} << 2 << ""
+                                   << "缺少";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << "用法"
+                                << "";
+    QTest::newRow("Qt's own option kept") << QStringList{"-platform", "offscreen", "--version"} << 0 << "版本 3.2.0"
                                           << "";
 }
 
@@ -189,6 +194,14 @@ void TestCommandLine::printsAndExits()
     if (code == 2)
         QVERIFY(stdOut.isEmpty());
     QVERIFY(!QFile::exists(config()));
+    // Every word is Chinese: what is left in Latin letters is the program's
+    // name, its options, a URL scheme and the option the user typed.
+    for (const QString &text : {stdOut, stdErr}) {
+        QString rest = text;
+        rest.remove(QRegularExpression(QStringLiteral("--?(help|version|h|v|bogus)\\b|\\b(veko|Veko|file)\\b")));
+        const QRegularExpressionMatch english = QRegularExpression(QStringLiteral("[A-Za-z]{2,}")).match(rest);
+        QVERIFY2(!english.hasMatch(), qPrintable(english.captured() + QStringLiteral(" in: ") + text));
+    }
 }
 
 void TestCommandLine::itemsAreOpened_data()

@@ -5,12 +5,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTest>
+#include <cstdio>
+#include <cstring>
+#include <linux/cdrom.h>
 #include <memory>
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
+#include "platform/player/CdromDrives.h"
 #include "platform/player/MediaPlayer.h"
 #include "playback/Disc.h"
 #include "playback/OpenMedia.h"
@@ -85,6 +92,48 @@ QString writeTrack(const ProgramFixture &fixture, const QString &name, double se
     return MediaFixtures::writeWav(path, spec) ? path : QString();
 }
 
+// The machine's drive as the player lists it, its driver replaced by reader.
+class ReaderCollection : public PlayerCdromCollectionObject {
+public:
+    ReaderCollection(QString device, LinuxCdromDrive::StatusReader reader)
+        : m_device(std::move(device)), m_reader(std::move(reader))
+    { }
+    int count() const override { return 1; }
+    std::shared_ptr<PlayerCdromObject> item(int index) const override
+    {
+        return index == 0 ? std::make_shared<LinuxCdromDrive>(m_device, m_reader) : nullptr;
+    }
+
+private:
+    QString m_device;
+    LinuxCdromDrive::StatusReader m_reader;
+};
+
+const char *const StuckDriveChild = "--stuck-drive-child";
+
+// The child's part of stuckDriveDoesNotHoldTheExit: a window whose drive
+// never answers, the disc command chosen several times, then the window
+// closed as the user does; the process then returns from main.
+int runStuckDriveChild()
+{
+    {
+        ProgramFixture fixture;
+        MainWindow *w = fixture.start();
+        auto never = std::make_shared<QSemaphore>(); // never released
+        auto collection = std::make_shared<ReaderCollection>(QStringLiteral("/dev/sr-stuck"), [never](const QString &) {
+            never->acquire();
+            return CDS_AUDIO;
+        });
+        w->播放器->setDriveCollectionFactory([collection] { return collection; });
+        for (int i = 0; i < 4; ++i)
+            ProgramFixture::choose(w->menuItem(QStringLiteral("播放光盘")));
+        fixture.stop();
+    }
+    std::puts("closed");
+    std::fflush(stdout);
+    return 0;
+}
+
 bool playing(MainWindow *w)
 {
     return w->播放器->playState() == wmppsPlaying;
@@ -102,6 +151,7 @@ private slots:
     void stopsOtherMediaFirst();
     void keepsVolumeBalanceHistoryAndMedia();
     void realDriveListing();
+    void stuckDriveDoesNotHoldTheExit();
 };
 
 void TestDisc::followsTheDriveTest_data()
@@ -267,5 +317,46 @@ void TestDisc::realDriveListing()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QTEST_MAIN(TestDisc)
+// A driver that never answers keeps no thread the exit waits for: once the
+// window is closed, the process ends.
+void TestDisc::stuckDriveDoesNotHoldTheExit()
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QString::fromLatin1(StuckDriveChild)});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            child.waitForReadyRead(50);
+            output += child.readAllStandardOutput();
+            return output.contains("closed") || child.state() == QProcess::NotRunning;
+        },
+        60000));
+    QVERIFY2(output.contains("closed"), output.constData());
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = child.waitForFinished(2500);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    QVERIFY2(ended, "the process did not end after its window was closed");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    qInfo("ended %lld ms after the window closed", clock.elapsed());
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], StuckDriveChild) == 0)
+        return runStuckDriveChild();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestDisc test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_disc.moc"

@@ -2,13 +2,18 @@
 // five history items of the play menu, with the real program and engine.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
+
+#include <cstring>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +27,7 @@
 #include "platform/player/MediaPlayer.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
+#include "shell/Settings.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -180,6 +186,7 @@ private slots:
     void entryNumberOutOfRangeDoesNothing();
     void clearing();
     void clearingReadOnlyFile();
+    void twoWindowsRecordingAtOnceKeepBothEntries();
 };
 
 void TestHistory::sixStartsKeepTheLastFive()
@@ -522,5 +529,74 @@ void TestHistory::clearingReadOnlyFile()
     QCOMPARE(entries(f), QStringList(5));
 }
 
-QTEST_MAIN(TestHistory)
+namespace {
+
+const char *const RecordChild = "--record-history";
+
+// The child's part of twoWindowsRecordingAtOnceKeepBothEntries: another
+// window's recording of one medium on FILE.
+int runRecordChild(const QString &file, const QString &address)
+{
+    State.SettingsPath = file;
+    RecordHistory(address);
+    return 0;
+}
+
+std::optional<struct timespec> accessTime(const QString &path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info.st_atim;
+}
+
+} // namespace
+
+// Two windows on one Config.ini record media at the same moment: the five
+// entries are read and rewritten in one step, so neither loses its entry.
+// This window holds the settings file while the other one starts recording;
+// once the other waits for the file, this one records its own medium and
+// lets go. The other's entry then goes on top of this one's.
+void TestHistory::twoWindowsRecordingAtOnceKeepBothEntries()
+{
+    ProgramFixture fixture;
+    fixture.writeConfig("[Notelist]\n1=/start.wav\n");
+    fixture.start();
+    const QString lockFile = fixture.configPath() + QStringLiteral(".veko-lock");
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    {
+        const SettingsTransaction hold;
+        const std::optional<struct timespec> taken = accessTime(lockFile);
+        QVERIFY(taken);
+        other.start(QCoreApplication::applicationFilePath(), {RecordChild, fixture.configPath(), "/other.wav"});
+        QVERIFY(other.waitForStarted());
+        // A waiting writer marks the lock file (its access time).
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const std::optional<struct timespec> now = accessTime(lockFile);
+                         return now && (now->tv_sec != taken->tv_sec || now->tv_nsec != taken->tv_nsec);
+                     },
+                     10000),
+            "the other window never waited for the settings file");
+        RecordHistory(QStringLiteral("/this.wav"));
+        QCOMPARE(other.state(), QProcess::Running);
+    }
+    QVERIFY(other.waitForFinished(20000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(ReadIniValues(fixture.configPath(), QStringLiteral("Notelist"), {"1", "2", "3", "4", "5"}),
+        (QStringList{"/other.wav", "/this.wav", "/start.wav", "", ""}));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], RecordChild) == 0)
+        return runRecordChild(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestHistory test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_history.moc"

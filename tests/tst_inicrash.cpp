@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -68,13 +71,49 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-// Files beside Config.ini; each must look like a temporary of the
-// replacement (the file name, ".veko-" and six letters or digits).
-QStringList othersIn(const QString &dir)
+const QString LockName = QStringLiteral("Config.ini.veko-lock");
+
+// Files beside Config.ini but the lock file a killed writer may leave: there
+// is only ever one, and the next write takes it over.
+QStringList allIn(const QString &dir)
 {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll(LockName);
+    return names;
+}
+
+// Files beside Config.ini other than itself and the locks; each must look
+// like a temporary of the replacement (the file name, ".veko-" and six
+// letters or digits).
+QStringList othersIn(const QString &dir)
+{
+    QStringList names = allIn(dir);
     names.removeAll("Config.ini");
     return names;
+}
+
+// Starts the writer process with arguments; nullptr when it did not start.
+std::unique_ptr<QProcess> startWriter(const QStringList &arguments)
+{
+    auto child = std::make_unique<QProcess>();
+    child->setProgram(INI_WRITER_CHILD);
+    child->setArguments(arguments);
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start();
+    if (!child->waitForStarted())
+        return nullptr;
+    return child;
+}
+
+// Every key PREFIXi of [Keys], i < count, holds "vi".
+QString missingKey(const QByteArray &content, const QString &prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString key = prefix + QString::number(i);
+        if (IniValueFromBytes(content, "Keys", key) != "v" + QString::number(i))
+            return key;
+    }
+    return {};
 }
 
 bool isTemporaryName(const QString &name)
@@ -90,6 +129,8 @@ class TstIniCrash : public QObject {
 
 private slots:
     void killedWriterLeavesAWholeFile();
+    void concurrentWritersKeepEveryKey();
+    void killedLockHolderDoesNotStopOthers();
 };
 
 void TstIniCrash::killedWriterLeavesAWholeFile()
@@ -168,6 +209,104 @@ void TstIniCrash::killedWriterLeavesAWholeFile()
     // The next write leaves nothing behind.
     QVERIFY(WriteIniValue(path, "Program", "Playerlist", "1"));
     QCOMPARE(othersIn(dir.path()), QStringList());
+}
+
+// Two processes write 1,000 keys each into one file at the same time, while
+// short-lived writers come and go (each one's first write clears leftovers
+// beside the file): no write fails and no key is lost.
+void TstIniCrash::concurrentWritersKeepEveryKey()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(WriteIniValue(path, "Program", "Playerlist", "1"));
+
+    constexpr int Keys = 1000;
+    auto first = startWriter({"--keys", path, "a", QString::number(Keys)});
+    auto second = startWriter({"--keys", path, "b", QString::number(Keys)});
+    QVERIFY(first && second);
+    QElapsedTimer clock;
+    clock.start();
+    int shortLived = 0;
+    while (first->state() != QProcess::NotRunning || second->state() != QProcess::NotRunning) {
+        QVERIFY2(clock.elapsed() < 90000, "the writers did not finish");
+        auto brief = startWriter({"--keys", path, QString("s%1_").arg(shortLived), "1"});
+        QVERIFY(brief);
+        QVERIFY(brief->waitForFinished(30000));
+        QCOMPARE(brief->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(brief->exitCode() == 0, qPrintable(QString("short-lived writer %1 failed").arg(shortLived)));
+        ++shortLived;
+        first->waitForFinished(0);
+        second->waitForFinished(0);
+    }
+    for (QProcess *writer : {first.get(), second.get()}) {
+        QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer->exitCode(), 0);
+    }
+    qInfo("%d keys each in %lld ms beside %d short-lived writers", Keys, clock.elapsed(), shortLived);
+
+    const QByteArray content = readBytes(path);
+    QCOMPARE(missingKey(content, "a", Keys), QString());
+    QCOMPARE(missingKey(content, "b", Keys), QString());
+    for (int i = 0; i < shortLived; ++i)
+        QCOMPARE(missingKey(content, QString("s%1_").arg(i), 1), QString());
+    QCOMPARE(IniValueFromBytes(content, "Program", "Playerlist"), QString("1"));
+    QCOMPARE(allIn(dir.path()), QStringList{"Config.ini"});
+    QVERIFY(!QFileInfo::exists(dir.filePath(LockName)));
+}
+
+// A process killed with SIGKILL while it holds the file's lock leaves the
+// lock file behind; a writer beside it takes the stale lock over and still
+// finishes in time, with every key written.
+void TstIniCrash::killedLockHolderDoesNotStopOthers()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("random seed %u", seed);
+    QRandomGenerator random(seed);
+
+    constexpr int Keys = 300;
+    auto writer = startWriter({"--keys", path, "w", QString::number(Keys)});
+    QVERIFY(writer);
+    QElapsedTimer clock;
+    clock.start();
+    int kills = 0;
+    int staleLocksSeen = 0;
+    while (writer->state() != QProcess::NotRunning) {
+        QVERIFY2(clock.elapsed() < 60000, "the writer did not finish within its time");
+        auto holder = startWriter({"--hold", path});
+        QVERIFY(holder);
+        if (!holder->waitForReadyRead(15000))
+            break; // the writer finished meanwhile, or the holder never got its turn
+        QThread::usleep(random.bounded(8000));
+        holder->kill();
+        QVERIFY(holder->waitForFinished(10000));
+        QCOMPARE(holder->exitStatus(), QProcess::CrashExit);
+        ++kills;
+        staleLocksSeen += QFileInfo::exists(dir.filePath(LockName));
+        writer->waitForFinished(0);
+    }
+    QVERIFY(writer->state() == QProcess::NotRunning || writer->waitForFinished(60000));
+    qInfo("%d holders killed (%d left their lock file), the writer done in %lld ms", kills, staleLocksSeen,
+        clock.elapsed());
+    QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer->exitCode(), 0);
+    QVERIFY(kills > 0);
+    QCOMPARE(missingKey(readBytes(path), "w", Keys), QString());
+
+    // A lock file of a killed holder is taken over by the next write, which
+    // leaves nothing behind.
+    auto last = startWriter({"--hold", path});
+    QVERIFY(last && last->waitForReadyRead(15000));
+    last->kill();
+    QVERIFY(last->waitForFinished(10000));
+    clock.restart();
+    QVERIFY(WriteIniValue(path, "Program", "Playerlist", "0"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(allIn(dir.path()), QStringList{"Config.ini"});
+    QVERIFY(!QFileInfo::exists(dir.filePath(LockName)));
 }
 
 QTEST_GUILESS_MAIN(TstIniCrash)

@@ -115,6 +115,9 @@ private slots:
     void failedWriteKeepsTheFile();
     void largeFile();
     void longLineWithoutLineEnd();
+    void writeThroughSymbolicLink_data();
+    void writeThroughSymbolicLink();
+    void transactionIsReentrant();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -628,4 +631,82 @@ void TstIniFile::longLineWithoutLineEnd()
 }
 
 QTEST_GUILESS_MAIN(TstIniFile)
+// A Config.ini that is a symbolic link (dotfiles kept in a repository and
+// linked) stays a link: the write goes to the file it names, through a
+// temporary file beside that file, and the link's own folder gets nothing.
+void TstIniFile::writeThroughSymbolicLink_data()
+{
+    QTest::addColumn<QString>("linkTo"); // the link's text; "" for a chain of two links
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("relative link") << "../dotfiles/Config.ini" << true;
+    QTest::newRow("absolute link") << "ABSOLUTE" << true;
+    QTest::newRow("chain of links") << "" << true;
+    QTest::newRow("link to a file not yet made") << "../dotfiles/Config.ini" << false;
+}
+
+void TstIniFile::writeThroughSymbolicLink()
+{
+    QFETCH(QString, linkTo);
+    QFETCH(bool, targetExists);
+    const QDir root(m_dir->path());
+    QVERIFY(root.mkdir("run") && root.mkdir("dotfiles"));
+    const QString target = root.filePath("dotfiles/Config.ini");
+    const QString link = root.filePath("run/Config.ini");
+    const QByteArray original("; kept in a repository\n[Program]\nPlayerlist=0\n");
+    if (targetExists) {
+        QVERIFY(writeBytes(target, original));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    if (linkTo.isEmpty()) {
+        QVERIFY(QFile::link("../dotfiles/Config.ini", root.filePath("dotfiles/middle.ini")));
+        QVERIFY(QFile::link("../dotfiles/middle.ini", link));
+    } else {
+        QVERIFY(QFile::link(linkTo == "ABSOLUTE" ? target : linkTo, link));
+    }
+
+    QVERIFY(WriteIniValue(link, "Program", "Playerlist", "1"));
+    QVERIFY(WriteIniValues(link, "Notelist", {{"1", "/media/a.wav"}}));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink());
+    QCOMPARE(ReadIniValue(link, "Program", "Playerlist"), QString("1"));
+    QCOMPARE(ReadIniValue(target, "Notelist", "1"), QString("/media/a.wav"));
+    if (targetExists) {
+        QCOMPARE(readBytes(target),
+            QByteArray("; kept in a repository\n[Program]\nPlayerlist=1\n[Notelist]\n1=/media/a.wav\n"));
+        QVERIFY(!(QFile::permissions(target) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+    }
+    QCOMPARE(entriesOf(root.filePath("run")), QStringList{"Config.ini"});
+    QStringList expected{"Config.ini"};
+    if (linkTo.isEmpty())
+        expected << "middle.ini";
+    QCOMPARE(entriesOf(root.filePath("dotfiles")), expected);
+}
+
+// Reads and writes under one hold of the lock: nested holds and writes of
+// the same thread join it, and the lock file exists exactly while held.
+void TstIniFile::transactionIsReentrant()
+{
+    const QString lockFile = m_path + ".veko-lock";
+    {
+        const IniFileTransaction outer(m_path);
+        QVERIFY(outer.isLocked());
+        QCOMPARE(outer.target(), QFileInfo(m_path).absoluteFilePath());
+        QVERIFY(QFileInfo::exists(lockFile));
+        {
+            const IniFileTransaction inner(m_path);
+            QVERIFY(inner.isLocked());
+            QVERIFY(WriteIniValue(m_path, "Program", "Playerlist", "1"));
+        }
+        QVERIFY(QFileInfo::exists(lockFile));
+        QVERIFY(WriteIniValue(m_path, "Program", "Openlist", "/a"));
+    }
+    QVERIFY(!QFileInfo::exists(lockFile));
+    QCOMPARE(ReadIniValue(m_path, "Program", "Openlist"), QString("/a"));
+    QCOMPARE(entriesOf(m_dir->path()), QStringList{"Config.ini"});
+
+    // A folder that cannot be written holds no lock, and so takes no write.
+    const IniFileTransaction nowhere(m_dir->filePath("missing/Config.ini"));
+    QVERIFY(!nowhere.isLocked());
+}
+
 #include "tst_inifile.moc"

@@ -10,7 +10,6 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 #include <linux/cdrom.h>
 #include <QTest>
 #include <memory>
@@ -54,6 +53,8 @@ private slots:
     void injectedDrives();
     void realDriveListing();
     void driveStatusOffTheWindowThread();
+    void stuckDriverKeepsOneThread();
+    void oneAnswerServesConsecutiveQuestions();
     void fullScreenAndDoubleClick();
 
 private:
@@ -142,9 +143,77 @@ void TestMediaPlayerDrives::driveStatusOffTheWindowThread()
     const qint64 waited = clock.elapsed();
     QVERIFY2(waited >= LinuxCdromDrive::kStatusWaitMs - 50 && waited < LinuxCdromDrive::kStatusWaitMs + 2000,
         qPrintable(QString::number(waited)));
-    // Its late answer goes nowhere: the drive is gone by then.
-    release->release();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    // Its late answer goes nowhere: the drive is gone by then. Once it came,
+    // the device is asked anew.
+    release->release(2);
+    bool answered = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            answered = answered || !LinuxCdromDrive(QStringLiteral("/dev/sr8"), [release](const QString &) {
+                release->acquire();
+                return CDS_AUDIO;
+            }).driveTest();
+            return answered;
+        },
+        5000));
+}
+
+// A driver that never answers: every later question of that device is
+// answered at once ("no playable disc") without asking it again, its ejects
+// wait behind the stuck request, and other drives still answer promptly.
+void TestMediaPlayerDrives::stuckDriverKeepsOneThread()
+{
+    auto calls = std::make_shared<QAtomicInt>(0);
+    auto never = std::make_shared<QSemaphore>(); // never released: the driver hangs
+    const auto stuckReader = [calls, never](const QString &) {
+        calls->fetchAndAddOrdered(1);
+        never->acquire();
+        return CDS_AUDIO;
+    };
+    {
+        LinuxCdromDrive first(QStringLiteral("/dev/sr-stuck"), stuckReader);
+        QVERIFY(first.driveTest());
+        first.eject();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 6; ++i) {
+        LinuxCdromDrive again(QStringLiteral("/dev/sr-stuck"), stuckReader);
+        QVERIFY(again.driveTest());
+        QVERIFY(again.driveTest());
+        again.eject();
+        QCOMPARE(again.playlist()->urls(), QStringList{QStringLiteral("dvd://")});
+    }
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(calls->loadAcquire(), 1);
+
+    // Other drives are not kept waiting by it, however often it was asked.
+    for (int i = 0; i < 4; ++i) {
+        const QString device = QStringLiteral("/dev/sr-healthy%1").arg(i);
+        LinuxCdromDrive healthy(device, [](const QString &) { return CDS_AUDIO; });
+        clock.restart();
+        QVERIFY(!healthy.driveTest());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    }
+}
+
+// The routine asks a drive twice and then for its playlist: the driver is
+// asked once. A later drive object of the same device asks anew.
+void TestMediaPlayerDrives::oneAnswerServesConsecutiveQuestions()
+{
+    auto calls = std::make_shared<QAtomicInt>(0);
+    const auto reader
+        = [calls](const QString &) { return calls->fetchAndAddOrdered(1) == 0 ? CDS_AUDIO : CDS_NO_DISC; };
+    {
+        LinuxCdromDrive drive(QStringLiteral("/dev/sr-once"), reader);
+        QVERIFY(!drive.driveTest());
+        QVERIFY(!drive.driveTest());
+        QCOMPARE(drive.playlist()->urls(), QStringList{QStringLiteral("cdda://")});
+        QCOMPARE(calls->loadAcquire(), 1);
+    }
+    LinuxCdromDrive later(QStringLiteral("/dev/sr-once"), reader);
+    QVERIFY(later.driveTest());
+    QCOMPARE(calls->loadAcquire(), 2);
 }
 
 void TestMediaPlayerDrives::fullScreenAndDoubleClick()

@@ -4,11 +4,16 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include "MediaFixtures.h"
 #include "ProgramFixture.h"
+#include "platform/DropTarget.h"
 #include "platform/RollupPanel.h"
 #include "platform/player/MediaPlayer.h"
+#include "playback/OpenMedia.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "ui/MainWindow.h"
 
@@ -21,6 +26,8 @@ private slots:
     void programStateCellsStartEmptyAndAreReleased();
     void autoStartIsOffAfterStartup();
     void closingStopsPlayback();
+    void destroyedUnclosedRunsNoEventPass_data();
+    void destroyedUnclosedRunsNoEventPass();
 };
 
 void TestStartup::windowAfterStartup()
@@ -110,6 +117,59 @@ void TestStartup::closingStopsPlayback()
     Main->close();
     QTRY_VERIFY(Main.isNull());
     QVERIFY(player.isNull());
+}
+
+void TestStartup::destroyedUnclosedRunsNoEventPass_data()
+{
+    QTest::addColumn<bool>("duringDrop");
+    QTest::newRow("media playing") << false;
+    QTest::newRow("media playing, drop in progress") << true;
+}
+
+// A window deleted without being closed releases the player (which reports
+// the stopped state) without running pending events inside its destructor:
+// a timer that fires at every pass of the event loop must not fire while the
+// delete runs. Passes run again once the window is gone.
+void TestStartup::destroyedUnclosedRunsNoEventPass()
+{
+    QFETCH(bool, duringDrop);
+    ProgramFixture fixture;
+    const QString track = fixture.runDir() + QStringLiteral("/track.wav");
+    MediaFixtures::WavSpec spec;
+    spec.seconds = 20;
+    QVERIFY(MediaFixtures::writeWav(track, spec));
+    MainWindow *w = fixture.start();
+    StartPlayback(track);
+    QTRY_COMPARE_WITH_TIMEOUT(w->播放器->playState(), int(wmppsPlaying), 10000);
+
+    bool deleting = false;
+    int passesInside = 0;
+    int passesAfter = 0;
+    QTimer everyPass;
+    everyPass.setInterval(0);
+    connect(&everyPass, &QTimer::timeout, this, [&] { ++(deleting ? passesInside : passesAfter); });
+    QPointer<MediaPlayer> player = w->播放器;
+    const auto destroy = [&] {
+        everyPass.start();
+        deleting = true;
+        delete Main.data();
+        deleting = false;
+    };
+    if (duringDrop) {
+        QStringList paths;
+        for (int i = 0; i < 3000; ++i)
+            paths << QStringLiteral("/m/file%1.wav").arg(i);
+        QTimer::singleShot(0, this, destroy);
+        emit w->拖放对象->filesDropped(paths.join(QStringLiteral("\r\n")));
+    } else {
+        destroy();
+    }
+    QVERIFY(Main.isNull());
+    QVERIFY(player.isNull());
+    QCOMPARE(passesInside, 0);
+    QVERIFY(!EventPassesHeld());
+    QTRY_VERIFY(passesAfter > 0);
+    everyPass.stop();
 }
 
 QTEST_MAIN(TestStartup)

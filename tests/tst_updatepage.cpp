@@ -1,22 +1,15 @@
-// "检查更新" asks the desktop to open the forum's update page, once per choice.
+// "检查更新" asks the desktop's opener to open the forum's update page, once
+// per choice.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include "ProgramFixture.h"
 #include "skins/UpdatePage.h"
 #include "ui/MainWindow.h"
-
-// Stands in for the browser: the desktop hands it every address of its scheme.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class TestUpdatePage : public QObject {
     Q_OBJECT
@@ -37,21 +30,36 @@ void TestUpdatePage::addressIsTheForumsUpdatePage()
 
 void TestUpdatePage::eachChoiceOpensThePage()
 {
-    Browser browser;
-    const QString scheme = QUrl(QString::fromLatin1(UpdatePageAddress)).scheme();
-    QDesktopServices::setUrlHandler(scheme, &browser, "open");
+    // Stands in for xdg-open, the only program on PATH: notes every address.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString log = bin.filePath(QStringLiteral("opened.txt"));
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto opened = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    };
+
     ProgramFixture fixture;
     MainWindow *w = fixture.start();
     QAction *item = w->menuItem(QStringLiteral("检查更新"));
     QVERIFY(item);
     ProgramFixture::choose(item);
-    QCOMPARE(browser.opened.size(), 1);
-    ProgramFixture::choose(item);
-    QDesktopServices::unsetUrlHandler(scheme);
-    QCOMPARE(browser.opened.size(), 2);
-    for (const QUrl &url : browser.opened)
-        QCOMPARE(url, QUrl(QString::fromLatin1(UpdatePageAddress)));
     // The routine returned at once; nothing waits for the browser.
+    QVERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE_WITH_TIMEOUT(opened().size(), 2, 5000); // one line and the empty rest
+    ProgramFixture::choose(item);
+    QTRY_COMPARE_WITH_TIMEOUT(opened().size(), 3, 5000);
+    qputenv("PATH", path);
+    for (const QByteArray &url : opened().first(2))
+        QCOMPARE(url, QByteArray(UpdatePageAddress));
+    QTest::qWait(300);
     QVERIFY(!QApplication::activeModalWidget());
 }
 

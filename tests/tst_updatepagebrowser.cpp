@@ -3,6 +3,7 @@
 // be found the request fails for real and the user is told so; with one,
 // the page is opened and nothing is shown.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -20,9 +21,11 @@ private slots:
     void initTestCase();
     // In this order: the desktop keeps the browser it has found once.
     void noBrowserIsReported();
+    void failingOpenerIsReported();
     void startedBrowserGetsThePage();
 
 private:
+    bool writeOpener(const QByteArray &body);
     QTemporaryDir m_bin;
 };
 
@@ -34,6 +37,17 @@ void TestUpdatePageBrowser::initTestCase()
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
     qputenv("PATH", QFile::encodeName(m_bin.path()));
+}
+
+// A stand-in for xdg-open on PATH, running body as a shell script.
+bool TestUpdatePageBrowser::writeOpener(const QByteArray &body)
+{
+    QFile script(m_bin.filePath(QStringLiteral("xdg-open")));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    script.write("#!/bin/sh\n" + body);
+    script.close();
+    return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestUpdatePageBrowser::noBrowserIsReported()
@@ -52,22 +66,48 @@ void TestUpdatePageBrowser::noBrowserIsReported()
         box->accept();
     });
     ProgramFixture::choose(item);
-    QVERIFY(answer.answered());
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 5000);
     QCOMPARE(title, QStringLiteral("Veko播放器："));
     QCOMPARE(text, QStringLiteral("对不起，无法打开浏览器！请手动访问：") + QString::fromLatin1(UpdatePageAddress));
     QCOMPARE(icon, QMessageBox::Information);
     QVERIFY(!modalIsOpen());
 }
 
+// The opener is there but finds nothing to open the page with, as xdg-open
+// does without a browser: it fails a moment later, and the user is told.
+// The window's thread is not held meanwhile.
+void TestUpdatePageBrowser::failingOpenerIsReported()
+{
+    const QString log = m_bin.filePath(QStringLiteral("failed.txt"));
+    QVERIFY(writeOpener("printf '%s|%s\\n' \"$#\" \"$1\" >> '" + QFile::encodeName(log) + "'\nsleep 0.3\nexit 3\n"));
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    QAction *item = w->menuItem(QStringLiteral("检查更新"));
+    QVERIFY(item);
+    QString text;
+    ModalAnswer answer(ModalAnswer::ofType<QMessageBox>(), [&](QWidget *m) {
+        auto *box = static_cast<QMessageBox *>(m);
+        text = box->text();
+        box->accept();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ProgramFixture::choose(item);
+    QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 5000);
+    QCOMPARE(text, QStringLiteral("对不起，无法打开浏览器！请手动访问：") + QString::fromLatin1(UpdatePageAddress));
+    QVERIFY(!modalIsOpen());
+    // The address went to it as its one argument.
+    QFile noted(log);
+    QVERIFY(noted.open(QIODevice::ReadOnly));
+    QCOMPARE(noted.readAll(), "1|" + QByteArray(UpdatePageAddress) + '\n');
+}
+
 void TestUpdatePageBrowser::startedBrowserGetsThePage()
 {
     // A stand-in for xdg-open that notes the address it was given.
     const QString log = m_bin.filePath(QStringLiteral("opened.txt"));
-    QFile script(m_bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\n");
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(writeOpener("printf '%s\\n' \"$1\" >> '" + QFile::encodeName(log) + "'\n"));
 
     ProgramFixture fixture;
     MainWindow *w = fixture.start();

@@ -27,6 +27,24 @@ QStringList ArgumentTexts(int argc, char **argv)
     return texts;
 }
 
+namespace {
+
+QString HelpText()
+{
+    return QStringLiteral(
+        "用法：veko [选项] [文件或地址...]\n"
+        "Veko播放器：播放本地媒体文件和网络地址。\n"
+        "\n"
+        "选项：\n"
+        "  -h, --help     显示本帮助后退出。\n"
+        "  -v, --version  显示版本号后退出。\n"
+        "\n"
+        "参数：\n"
+        "  文件或地址     要播放的文件、file:// 地址或网络地址；第一项立即播放，全部加入播放列表。\n");
+}
+
+} // namespace
+
 CommandLine ReadCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -45,28 +63,34 @@ CommandLine ReadCommandLine(const QStringList &arguments)
         option.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(option);
     }
-    parser.setApplicationDescription(QStringLiteral("Veko播放器：播放本地媒体文件和网络地址。"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("文件或地址"),
-        QStringLiteral("要播放的文件、file:// 地址或网络地址；第一项立即播放，全部加入播放列表。"),
-        QStringLiteral("[文件或地址...]"));
+    // Help and version are options of our own: Qt's built-in ones describe
+    // themselves, and the help, in English.
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
+    const QCommandLineOption helpAll(QStringLiteral("help-all"));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({help, helpAll, version});
 
     CommandLine result;
     if (!parser.parse(arguments)) {
         QTextStream err(stderr);
-        err << parser.errorText() << "\n\n" << parser.helpText();
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString name = unknown.constFirst();
+            err << QStringLiteral("veko：未知的选项“%1%2”。").arg(name.size() == 1 ? "-" : "--", name);
+        } else {
+            err << QStringLiteral("veko：选项缺少它的值。");
+        }
+        err << "\n\n" << HelpText();
         result.ExitCode = 2;
         return result;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        QTextStream(stdout) << parser.helpText();
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
+        QTextStream(stdout) << HelpText();
         result.ExitCode = 0;
         return result;
     }
     if (parser.isSet(version)) {
-        QTextStream(stdout) << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
-                            << '\n';
+        QTextStream(stdout) << QStringLiteral("Veko播放器 版本 ") << QCoreApplication::applicationVersion() << '\n';
         result.ExitCode = 0;
         return result;
     }

@@ -28,7 +28,7 @@ const RoutineTable &MainWindowRoutines()
     static const RoutineTable table = {
         .InitMainWindow = InitMainWindow,
         .ShutDownPlayer = ShutDownPlayer,
-        .ReleasePlayer = ReleasePlayer,
+        .ReleasePlayer = ReleasePlayerInDestruction,
         .LayoutMainWindow = LayoutMainWindow,
         .ReportOpenState = ReportOpenState,
         .ReportPlayState = ReportPlayState,

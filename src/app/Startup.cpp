@@ -10,6 +10,7 @@
 #include "platform/player/MediaPlayer.h"
 #include "playback/Resume.h"
 #include "shell/Layout.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 #include "skins/Skins.h"
@@ -55,7 +56,15 @@ void ShutDownPlayer()
 {
     SavePlaylistOnExit();
     ReleasePlayer();
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
+}
+
+void ReleasePlayerInDestruction()
+{
+    // Stopping reports the state, whose report runs pending events: not
+    // inside a destructor, nor while the window's children go after it.
+    HoldEventPassesUntilDestroyed(Main.data());
+    ReleasePlayer();
 }
 
 void ReleasePlayer()

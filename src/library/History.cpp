@@ -69,7 +69,10 @@ void setAddressTip(QAction *item, const QString &address)
 void RecordHistory(const QString &address)
 {
     // The entries move down one place and the new one goes first, in one
-    // rewrite of the file: a failed write leaves the history as it was.
+    // rewrite of the file: a failed write leaves the history as it was. Read
+    // and rewritten in one hold of the file's lock: another window recording
+    // at the same moment does not lose its entry.
+    const SettingsTransaction transaction;
     const QStringList entries = ReadSettings(kSection, historyKeys());
     QList<std::pair<QString, QString>> shifted;
     for (int n = 4; n >= 1; --n)

@@ -13,6 +13,7 @@
 #include "platform/RollupPanel.h"
 #include "playback/OpenMedia.h"
 #include "shell/Layout.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 
 namespace {
@@ -55,7 +56,7 @@ void AddDroppedFiles(const QString &dropped)
             sinceBatch.start();
         }
         // The window repaints and answers the user between rows.
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         // Anything may have happened meanwhile, the window's end included.
         if (!Main) {
             qDeleteAll(pending);

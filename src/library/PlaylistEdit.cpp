@@ -23,6 +23,7 @@
 #include "library/RowDurations.h"
 #include "platform/DataPaths.h"
 #include "platform/desktop/SessionBus.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 
@@ -113,7 +114,7 @@ bool AppendPlaylistRows(const QList<PlaylistEntry> &entries)
         if (!sinceBatch.isValid() || sinceBatch.elapsed() >= kListRepaintMs) {
             view->addTopLevelItems(pending);
             pending.clear();
-            QCoreApplication::processEvents();
+            ProcessPendingEvents();
             // Anything may have happened meanwhile, the window's end included.
             if (!Main) {
                 qDeleteAll(pending);
@@ -172,7 +173,7 @@ void RemoveSelectedPlaylistRows()
         if (slice.elapsed() >= kRemoveSliceMs) {
             // Repaint, but no user input: the rows to remove are known by
             // index and no other edit may come between.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            ProcessPendingEvents(QEventLoop::ExcludeUserInputEvents);
             if (!Main)
                 return;
             slice.restart();

@@ -1,19 +1,31 @@
 #include "platform/IniFile.h"
 
 #include <QByteArrayView>
+#include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,7 +329,8 @@ bool isLeftoverName(const QString &name, const QString &fileName)
 
 // A process killed in the middle of a replacement leaves its temporary file
 // beside the target. The folder is searched once per process and target, at
-// the first write: later leftovers can only come from other processes.
+// the first write, under the lock: a temporary file of another process's
+// write in progress (which holds the lock) is never taken for a leftover.
 void removeLeftovers(const QString &file)
 {
     static QSet<QString> cleaned;
@@ -359,7 +372,138 @@ bool replaceAtomically(const QString &file, const QByteArray &data)
         != 0)
         return false;
     temp.setAutoRemove(false); // renamed: nothing is left to remove
+    // The rename itself is durable only once the folder is: without this, a
+    // power loss could bring the old file back. The new file is in place
+    // whatever this gives, so its result does not change the answer.
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
+}
+
+// Where a write goes: a settings file that is a symbolic link (dotfiles kept
+// in a repository and linked) is written through to the file it names, so
+// that the link stays a link.
+QString writeTarget(const QString &file)
+{
+    QString path = QFileInfo(file).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            break;
+        path = next;
+    }
+    return QDir::cleanPath(path);
+}
+
+// The lock of a settings file: a file beside it, held with flock(), so that
+// writers of several processes (two windows on one Config.ini) take turns
+// and none rewrites the file from a reading older than another's write. The
+// holder made or found the file, locked it and found it still in place; it
+// removes the file before it lets go, so a waiter that locked the removed
+// file tries again. A holder that was killed leaves its file, but the system
+// released its lock with the process: the next writer takes it over at once,
+// and nothing of it piles up. (QLockFile, which judges staleness by the
+// process number written in the file, leaves a growing chain of guard files
+// when holders are killed while taking over a stale lock, and then blocks.)
+const QString LockSuffix = QStringLiteral(".veko-lock");
+constexpr int LockWaitMs = 10000;
+
+struct HeldLock {
+    int depth = 0;
+    int fd = -1;
+    struct timespec madeAt { }; // the lock file's access time when it was taken
+    bool waiterSeen = false;    // another writer asked for it meanwhile
+    std::chrono::steady_clock::time_point released;
+};
+
+// One transaction at a time in the process; nested ones of its thread join it.
+std::recursive_mutex &transactionMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::map<QString, HeldLock> &heldLocks()
+{
+    static std::map<QString, HeldLock> locks;
+    return locks;
+}
+
+// Waiters tell the holder that they wait by setting the lock file's access
+// time, so that a process writing many values in a row lets them in between
+// its writes (a waiter looks every millisecond or so, and the holder would
+// otherwise take the lock again within microseconds of releasing it).
+void signalWaiting(const QByteArray &lockPath)
+{
+    const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ::utimensat(AT_FDCWD, lockPath.constData(), times, 0);
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// One attempt: true with the lock held by fd; false with errno EWOULDBLOCK
+// when another holds it (or it went away meanwhile), another errno when the
+// file cannot be made.
+bool tryLockFile(const QByteArray &lockPath, int &fd)
+{
+    fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat held {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0
+        && sameFile(held, named))
+        return true;
+    ::close(fd);
+    fd = -1;
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+bool takeLock(const QString &target, HeldLock &held)
+{
+    using namespace std::chrono;
+    if (held.waiterSeen && steady_clock::now() - held.released < milliseconds(3))
+        std::this_thread::sleep_for(milliseconds(3));
+    held.waiterSeen = false;
+    const QByteArray lockPath = QFile::encodeName(target + LockSuffix);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 signalledAt = -1000;
+    int fd = -1;
+    while (!tryLockFile(lockPath, fd)) {
+        if (errno != EWOULDBLOCK || waited.elapsed() > LockWaitMs)
+            return false;
+        if (waited.elapsed() - signalledAt >= 20) {
+            signalWaiting(lockPath);
+            signalledAt = waited.elapsed();
+        }
+        std::this_thread::sleep_for(microseconds(400 + QRandomGenerator::global()->bounded(600)));
+    }
+    struct stat info { };
+    held.madeAt = ::fstat(fd, &info) == 0 ? info.st_atim : timespec{};
+    held.fd = fd;
+    return true;
+}
+
+void releaseLock(const QString &target, HeldLock &held)
+{
+    struct stat info { };
+    held.waiterSeen = ::fstat(held.fd, &info) == 0
+        && (info.st_atim.tv_sec != held.madeAt.tv_sec || info.st_atim.tv_nsec != held.madeAt.tv_nsec);
+    ::unlink(QFile::encodeName(target + LockSuffix).constData());
+    ::close(held.fd); // lets go of the lock
+    held.fd = -1;
+    held.released = std::chrono::steady_clock::now();
 }
 
 // The value of an entry, or nothing when there is no such entry.
@@ -376,6 +520,30 @@ std::optional<QString> findValue(const QByteArray &content, const QString &secti
 }
 
 } // namespace
+
+IniFileTransaction::IniFileTransaction(const QString &file) : m_target(writeTarget(file))
+{
+    transactionMutex().lock();
+    HeldLock &held = heldLocks()[m_target];
+    if (held.depth == 0) {
+        if (!takeLock(m_target, held)) {
+            transactionMutex().unlock();
+            return;
+        }
+    }
+    ++held.depth;
+    m_locked = true;
+}
+
+IniFileTransaction::~IniFileTransaction()
+{
+    if (!m_locked)
+        return;
+    HeldLock &held = heldLocks()[m_target];
+    if (--held.depth == 0)
+        releaseLock(m_target, held);
+    transactionMutex().unlock();
+}
 
 QString IniValueFromBytes(const QByteArray &content, const QString &section, const QString &key)
 {
@@ -476,9 +644,14 @@ bool WriteIniValue(const QString &file, const QString &section, const QString &k
 
 bool WriteIniValues(const QString &file, const QString &section, const QList<std::pair<QString, QString>> &entries)
 {
+    const IniFileTransaction transaction(file);
+    if (!transaction.isLocked())
+        return false;
+    // Read under the lock: the file as the last writer left it.
+    const QString target = transaction.target();
     QByteArray old;
-    if (QFileInfo::exists(file)) {
-        std::optional<QByteArray> content = readWhole(file);
+    if (QFileInfo::exists(target)) {
+        std::optional<QByteArray> content = readWhole(target);
         if (!content)
             return false; // what cannot be read cannot be kept
         old = std::move(*content);
@@ -490,6 +663,6 @@ bool WriteIniValues(const QString &file, const QString &section, const QList<std
             return false;
         updated = std::move(*next);
     }
-    removeLeftovers(file);
-    return updated == old || replaceAtomically(file, updated);
+    removeLeftovers(target);
+    return updated == old || replaceAtomically(target, updated);
 }

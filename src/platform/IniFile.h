@@ -48,7 +48,37 @@ QString ReadIniValue(const QString &file, const QString &section, const QString 
 // Unfinished writes of a process that was killed leave a file named like
 // "Config.ini.veko-Ab3dEf" beside the file; the first write of a process
 // removes such leftovers.
+// A write holds the file's lock (see IniFileTransaction) and reads the file
+// under it, so writes of several processes never undo one another; false
+// when the lock could not be had within a few seconds. A file that is a
+// symbolic link is written through to its target, which is replaced the
+// same way (the temporary file beside the target); the link stays.
 bool WriteIniValue(const QString &file, const QString &section, const QString &key, const QString &value);
+
+// Holds the lock of a settings file while it lives: writes of other
+// processes (and other threads) wait until it ends, so reads and writes made
+// under it form one step, as in read-modify-write. Re-entrant: writes and
+// transactions of the same thread under it take no lock of their own. The
+// lock is a file beside the (link-resolved) file, "Config.ini.veko-lock",
+// removed when the hold ends; one left by a killed process holds nothing (the
+// system released its lock) and the next writer takes it over. isLocked() is
+// false when the lock could not be had (a folder that cannot be written,
+// another holder for more than ten seconds).
+class IniFileTransaction {
+public:
+    explicit IniFileTransaction(const QString &file);
+    ~IniFileTransaction();
+    IniFileTransaction(const IniFileTransaction &) = delete;
+    IniFileTransaction &operator=(const IniFileTransaction &) = delete;
+
+    bool isLocked() const { return m_locked; }
+    // The file a write goes to: the given one with symbolic links resolved.
+    const QString &target() const { return m_target; }
+
+private:
+    QString m_target;
+    bool m_locked = false;
+};
 
 // Several keys of one section from one reading of the file, in the order
 // given; each reads as ReadIniValue would.

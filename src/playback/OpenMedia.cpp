@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OpenFileDialog.h"
 #include "playback/Resume.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "shell/Settings.h"
 #include "status/AudioSliders.h"
@@ -131,7 +132,7 @@ void ClickStop()
         State.PlayerControls->stop();
     if (Main)
         Main->进度滑块条->setValue(0);
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void ClickPause()

@@ -50,6 +50,16 @@ bool WriteSettings(const QString &section, const QList<std::pair<QString, QStrin
     return WriteIniValues(State.SettingsPath, section, entries);
 }
 
+SettingsTransaction::SettingsTransaction()
+{
+    if (State.SettingsPath.isEmpty())
+        return;
+    makeSettingsFolder();
+    m_lock = std::make_unique<IniFileTransaction>(State.SettingsPath);
+}
+
+SettingsTransaction::~SettingsTransaction() = default;
+
 int SettingToInt(const QString &text)
 {
     int i = 0;

@@ -5,7 +5,7 @@
 // The forum's update page.
 inline constexpr char UpdatePageAddress[] = "https://bbs.veko-player.example/bbs.php";
 
-// Handler of "检查更新": asks the desktop to open the update page; returns at
-// once when a browser was started, and says so in a message box when none
-// could be.
+// Handler of "检查更新": has the desktop's opener (xdg-open) open the update
+// page and returns at once. When no opener is found, it cannot be started or
+// it ends with a failure (no browser, no handler), a message box says so.
 void OpenUpdatePage();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/Timer.h"
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 
 namespace {
@@ -69,7 +70,7 @@ void ShowPlayPosition()
     if (!Main || !State.PlayerControls)
         return;
     Main->标签_时间->setText(State.PlayerControls->currentPositionString());
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     // Nested events may have closed the window or released the controls.
     if (!Main || !State.PlayerControls)
         return;

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <optional>
 
+#include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "status/Clocks.h"
 #include "status/MediaInfo.h"
@@ -107,14 +108,14 @@ void enterEnded()
 void writeStatus(quint64 arrival, const QString &text)
 {
     if (!text.isNull())
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     if (!Main)
         return;
     if (arrival > shownArrival) {
         shownArrival = arrival;
         Main->标签_状态->setText(QStringLiteral(" ") + text);
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 // Ready after the open ended with no media: the open failed. The notice

@@ -8,17 +8,17 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
-#include <clocale>
 
 #include "platform/Fonts.h"
 #include "platform/RunDirectory.h"
+#include "platform/player/EngineLocale.h"
 #include "shell/ProgramState.h"
 #include "app/Program.h"
 #include "app/Startup.h"
 
 ProgramFixture::ProgramFixture()
 {
-    std::setlocale(LC_NUMERIC, "C");
+    UseEngineNumberLocale();
     InstallFontSubstitutions();
     SetRunDirectory(m_dir.path());
 }

@@ -3,11 +3,13 @@
 #include <QCollator>
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
+#include <QHash>
 #include <algorithm>
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
@@ -67,22 +69,113 @@ int readDiscStatus(const QString &device)
 
 } // namespace
 
-LinuxCdromDrive::LinuxCdromDrive(QString device, StatusReader reader)
-    : m_device(std::move(device)), m_reader(reader ? std::move(reader) : StatusReader(readDiscStatus))
+// One device's requests, shared by every drive object of that device and by
+// the thread that asks its driver. A driver that never answers keeps that one
+// thread; the thread is detached, so nothing waits for it, not even the exit.
+struct LinuxCdromDrive::DeviceRequests {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool busy = false;        // a thread is inside the driver
+    bool ejectWanted = false; // an eject asked while it was busy
+    std::chrono::steady_clock::time_point busySince;
+    quint64 answers = 0; // counts finished status requests
+    int lastStatus = -1;
+};
+
+namespace {
+
+// Never destroyed: detached threads may still hold a device's state at exit.
+std::shared_ptr<LinuxCdromDrive::DeviceRequests> requestsOf(const QString &device)
 {
+    static std::mutex *mutex = new std::mutex;
+    static auto *devices = new QHash<QString, std::shared_ptr<LinuxCdromDrive::DeviceRequests>>;
+    const std::lock_guard<std::mutex> lock(*mutex);
+    auto &entry = (*devices)[device];
+    if (!entry)
+        entry = std::make_shared<LinuxCdromDrive::DeviceRequests>();
+    return entry;
 }
 
-int LinuxCdromDrive::discStatus() const
+void ejectNow(const QString &device)
 {
-    // The answer is shared with the pool thread, which may outlive this call
-    // (and this drive) when the driver answers late.
-    auto answer = std::make_shared<std::promise<int>>();
-    std::future<int> status = answer->get_future();
-    QThreadPool::globalInstance()->start(
-        [reader = m_reader, device = m_device, answer] { answer->set_value(reader(device)); });
-    if (status.wait_for(std::chrono::milliseconds(kStatusWaitMs)) != std::future_status::ready)
-        return -1;
-    return status.get();
+    DeviceHandle handle(device);
+    if (handle.fd() < 0)
+        return;
+    // A door locked by an earlier reader would refuse to open.
+    ::ioctl(handle.fd(), CDROM_LOCKDOOR, 0);
+    ::ioctl(handle.fd(), CDROMEJECT, 0);
+}
+
+// Runs one request of the device on a thread of its own (the caller has set
+// busy), then any eject asked meanwhile; clears busy in the same step as it
+// gives its last result, so that a question after it starts a new request.
+void startRequest(
+    std::shared_ptr<LinuxCdromDrive::DeviceRequests> requests, QString device, LinuxCdromDrive::StatusReader reader)
+{
+    std::thread([requests = std::move(requests), device = std::move(device), reader = std::move(reader)] {
+        int status = -1;
+        if (reader)
+            status = reader(device);
+        else
+            ejectNow(device);
+        std::unique_lock<std::mutex> lock(requests->mutex);
+        if (reader) {
+            requests->lastStatus = status;
+            ++requests->answers;
+        }
+        while (requests->ejectWanted) {
+            requests->ejectWanted = false;
+            lock.unlock();
+            ejectNow(device);
+            lock.lock();
+        }
+        requests->busy = false;
+        requests->answered.notify_all();
+    }).detach();
+}
+
+} // namespace
+
+LinuxCdromDrive::LinuxCdromDrive(QString device, StatusReader reader)
+    : m_device(std::move(device)),
+      m_reader(reader ? std::move(reader) : StatusReader(readDiscStatus)),
+      m_requests(requestsOf(m_device))
+{ }
+
+int LinuxCdromDrive::discStatus()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    // The disc routine asks several questions in a row: one answer serves them.
+    if (m_answeredAt && now - *m_answeredAt < std::chrono::milliseconds(kAnswerKeptMs))
+        return m_lastStatus;
+
+    std::unique_lock<std::mutex> lock(m_requests->mutex);
+    const quint64 before = m_requests->answers;
+    bool gotAnswer = false;
+    for (;;) {
+        if (m_requests->answers != before) {
+            gotAnswer = true;
+            break;
+        }
+        if (!m_requests->busy) {
+            m_requests->busy = true;
+            m_requests->busySince = Clock::now();
+            startRequest(m_requests, m_device, m_reader);
+        }
+        // A request already under way is waited for until its own bound: a
+        // driver stuck for longer gives no answer, and no second thread is
+        // started while it is inside.
+        const Clock::time_point deadline = m_requests->busySince + std::chrono::milliseconds(kStatusWaitMs);
+        if (m_requests->answered.wait_until(lock, deadline) == std::cv_status::timeout) {
+            gotAnswer = m_requests->answers != before;
+            break;
+        }
+    }
+    m_lastStatus = gotAnswer ? m_requests->lastStatus : -1;
+    lock.unlock();
+    m_answeredAt = Clock::now();
+    return m_lastStatus;
 }
 
 bool LinuxCdromDrive::driveTest()
@@ -93,15 +186,16 @@ bool LinuxCdromDrive::driveTest()
 void LinuxCdromDrive::eject()
 {
     // The tray takes a moment to move, and a busy drive answers late: the
-    // window's thread does not wait for it.
-    QThreadPool::globalInstance()->start([device = m_device] {
-        DeviceHandle handle(device);
-        if (handle.fd() < 0)
-            return;
-        // A door locked by an earlier reader would refuse to open.
-        ::ioctl(handle.fd(), CDROM_LOCKDOOR, 0);
-        ::ioctl(handle.fd(), CDROMEJECT, 0);
-    });
+    // window's thread does not wait for it. A drive inside a request gets the
+    // eject after it.
+    const std::lock_guard<std::mutex> lock(m_requests->mutex);
+    if (m_requests->busy) {
+        m_requests->ejectWanted = true;
+        return;
+    }
+    m_requests->busy = true;
+    m_requests->busySince = std::chrono::steady_clock::now();
+    startRequest(m_requests, m_device, {});
 }
 
 std::shared_ptr<PlayerPlaylistObject> LinuxCdromDrive::playlist()

@@ -9,10 +9,15 @@
 //                        CDS_NO_DISC, CDS_NO_INFO or an error is not.
 // It answers yes (eject) when the drive holds no playable disc, and also
 // when the device cannot be opened or queried. The questions are asked on a
-// pool thread: a drive spinning up or stuck in its driver keeps the window
-// waiting for kStatusWaitMs at most, and a drive that has not answered by
-// then counts as holding no playable disc. Ejecting runs on a pool thread
-// too: the call returns at once.
+// detached thread of their own, which the exit does not wait for: a drive
+// spinning up or stuck in its driver keeps the window waiting for
+// kStatusWaitMs at most, and a drive that has not answered by then counts as
+// holding no playable disc. A device has at most one request under way: a
+// question asked while its driver is still busy waits for that request (up
+// to the same bound, counted from its start) instead of starting another.
+// An answer serves the questions a drive object is asked in the following
+// kAnswerKeptMs. Ejecting runs on such a thread too (or after the request
+// under way): the call returns at once.
 //
 // A disc's playlist: audio and mixed discs play through "cdda://" with
 // "cdrom-device=<device>", data discs (DVD, VCD) through "dvd://" with
@@ -21,7 +26,10 @@
 
 #include "PlayerDrives.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <QStringList>
 
@@ -30,6 +38,8 @@ public:
     // Reads a device's status as discStatus() answers; the driver's by default.
     using StatusReader = std::function<int(const QString &device)>;
     static constexpr int kStatusWaitMs = 3000;
+    static constexpr int kAnswerKeptMs = 2000;
+    struct DeviceRequests;
 
     explicit LinuxCdromDrive(QString device, StatusReader reader = {});
     QString device() const override { return m_device; }
@@ -39,10 +49,13 @@ public:
 
 private:
     // The CDROM_DISC_STATUS answer, or -1 when the drive has no disc ready.
-    int discStatus() const;
+    int discStatus();
 
     QString m_device;
     StatusReader m_reader;
+    std::shared_ptr<DeviceRequests> m_requests;
+    std::optional<std::chrono::steady_clock::time_point> m_answeredAt;
+    int m_lastStatus = -1;
 };
 
 class LinuxCdromCollection : public PlayerCdromCollectionObject {

@@ -1,18 +1,16 @@
 #include "MpvCore.h"
+#include "EngineLocale.h"
 #include "MpvLibrary.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
-#include <clocale>
 #include <vector>
 
 MpvCore::MpvCore(const QString &videoOutput)
 {
-    // The engine parses and prints numbers with the C locale and refuses to
-    // start otherwise.
-    std::setlocale(LC_NUMERIC, "C");
+    UseEngineNumberLocale();
     if (!Mpv())
         return;
     m_handle = Mpv()->create();
