@@ -26,6 +26,7 @@ const RoutineTable &MainWindowRoutines()
         .LayoutMainWindow = LayoutMainWindow,
         .ReportOpenState = ReportOpenState,
         .ReportPlayState = ReportPlayState,
+        .ReportOpenFailure = ReportOpenFailure,
         .FullScreenOnDoubleClick = FullScreenOnDoubleClick,
         .SeekToClick = SeekToClick,
         .ApplyVolume = ApplyVolume,

@@ -306,6 +306,7 @@ void MainWindow::bindEvents()
 
     connect(播放器, &MediaPlayer::OpenStateChange, this, [this](int s) { run(&RoutineTable::ReportOpenState, s); });
     connect(播放器, &MediaPlayer::StatusChange, this, [this] { run(&RoutineTable::ReportPlayState); });
+    connect(播放器, &MediaPlayer::FailureExplained, this, [this] { run(&RoutineTable::ReportOpenFailure); });
     connect(播放器, &MediaPlayer::DoubleClick, this,
         [this](int x, int y, int keys) { run(&RoutineTable::FullScreenOnDoubleClick, x, y, keys); });
     connect(卷帘菜单, &RollupPanel::groupChanged, this, [this](int g) { run(&RoutineTable::RollupGroupChanged, g); });

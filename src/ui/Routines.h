@@ -22,6 +22,8 @@ struct RoutineTable {
     Plain LayoutMainWindow;
     Numbered ReportOpenState;
     Plain ReportPlayState;
+    // The player learnt more of why the last open failed.
+    Plain ReportOpenFailure;
     AtPointer FullScreenOnDoubleClick;
     AtPointer SeekToClick;
     Plain ApplyVolume;

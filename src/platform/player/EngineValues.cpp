@@ -5,24 +5,7 @@
 
 namespace {
 
-struct Observation {
-    Observed id;
-    const char *name;
-    mpv_format format;
-};
-
-constexpr Observation kObserved[] = {
-    {Observed::EofReached, "eof-reached", MPV_FORMAT_FLAG},
-    {Observed::PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
-    {Observed::Duration, "duration", MPV_FORMAT_DOUBLE},
-    {Observed::TimePos, "time-pos", MPV_FORMAT_DOUBLE},
-    {Observed::FileSize, "file-size", MPV_FORMAT_INT64},
-    {Observed::StreamPos, "stream-pos", MPV_FORMAT_INT64},
-    {Observed::BufferingState, "cache-buffering-state", MPV_FORMAT_INT64},
-    {Observed::CacheState, "demuxer-cache-state", MPV_FORMAT_NODE},
-    {Observed::ReadAheadSecs, "demuxer-readahead-secs", MPV_FORMAT_DOUBLE},
-    {Observed::Vid, "vid", MPV_FORMAT_STRING},
-};
+using Kind = EngineEvent::Kind;
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
 template <typename T> T valueOr(const mpv_event_property *p, mpv_format format, T fallback)
@@ -52,6 +35,85 @@ double nodeDouble(const mpv_node *node, double fallback)
     return fallback;
 }
 
+void takeCacheState(EngineValues &v, const mpv_event_property *p)
+{
+    const mpv_node *state = p->format == MPV_FORMAT_NODE ? static_cast<const mpv_node *>(p->data) : nullptr;
+    const mpv_node *eof = state ? mapEntry(state, "eof") : nullptr;
+    v.cacheEof = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag;
+    v.cacheEnd = state ? nodeDouble(mapEntry(state, "cache-end"), -1) : -1;
+    v.cacheDuration = state ? nodeDouble(mapEntry(state, "cache-duration"), 0) : 0;
+}
+
+// One observed property: how the engine reports it, where its value is kept
+// and the event its change raises (the event carries the value kept).
+struct Observation {
+    Observed id;
+    const char *name;
+    mpv_format format;
+    void (*store)(EngineValues &, const mpv_event_property *);
+    std::optional<Kind> raises;
+    void (*fill)(const EngineValues &, EngineEvent &) = nullptr;
+};
+
+// The order is the order of the change events within one batch of the
+// engine: what was decoded comes before the end it is judged with.
+const Observation kObserved[] = {
+    {Observed::AudioParams, "audio-params", MPV_FORMAT_NODE,
+        [](EngineValues &v, const mpv_event_property *p) { v.audioOut = p->format == MPV_FORMAT_NODE; }, {}},
+    {Observed::VideoParams, "video-params", MPV_FORMAT_NODE,
+        [](EngineValues &v, const mpv_event_property *p) { v.videoOut = p->format == MPV_FORMAT_NODE; }, {}},
+    {Observed::EofReached, "eof-reached", MPV_FORMAT_FLAG,
+        [](EngineValues &v, const mpv_event_property *p) { v.eofReached = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0; },
+        Kind::EofReached,
+        [](const EngineValues &v, EngineEvent &e) {
+            e.flag = v.eofReached;
+            e.nothingPlayed = !v.audioOut && !v.videoOut;
+        }},
+    {Observed::PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG,
+        [](EngineValues &v, const mpv_event_property *p) {
+            v.pausedForCache = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0;
+        },
+        Kind::PausedForCache, [](const EngineValues &v, EngineEvent &e) { e.flag = v.pausedForCache; }},
+    {Observed::Duration, "duration", MPV_FORMAT_DOUBLE,
+        [](EngineValues &v, const mpv_event_property *p) { v.duration = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1); },
+        Kind::Duration, [](const EngineValues &v, EngineEvent &e) { e.number = v.duration; }},
+    {Observed::TimePos, "time-pos", MPV_FORMAT_DOUBLE,
+        [](EngineValues &v, const mpv_event_property *p) { v.timePos = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1); },
+        Kind::TimePos, [](const EngineValues &v, EngineEvent &e) { e.number = v.timePos; }},
+    {Observed::FileSize, "file-size", MPV_FORMAT_INT64,
+        [](EngineValues &v, const mpv_event_property *p) { v.fileSize = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1); },
+        Kind::FileSize, [](const EngineValues &v, EngineEvent &e) { e.integer = v.fileSize; }},
+    {Observed::StreamPos, "stream-pos", MPV_FORMAT_INT64,
+        [](EngineValues &v, const mpv_event_property *p) { v.streamPos = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1); },
+        Kind::StreamPos, [](const EngineValues &v, EngineEvent &e) { e.integer = v.streamPos; }},
+    {Observed::BufferingState, "cache-buffering-state", MPV_FORMAT_INT64,
+        [](EngineValues &v, const mpv_event_property *p) {
+            v.bufferingState = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1);
+        },
+        {}},
+    {Observed::CacheState, "demuxer-cache-state", MPV_FORMAT_NODE, takeCacheState, {}},
+    {Observed::ReadAheadSecs, "demuxer-readahead-secs", MPV_FORMAT_DOUBLE,
+        [](EngineValues &v, const mpv_event_property *p) {
+            v.readAheadSecs = valueOr<double>(p, MPV_FORMAT_DOUBLE, 1);
+        },
+        {}},
+    {Observed::Vid, "vid", MPV_FORMAT_STRING,
+        [](EngineValues &v, const mpv_event_property *p) {
+            v.vid = p->format == MPV_FORMAT_STRING && p->data
+                ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
+                : QString();
+        },
+        {}},
+};
+
+const Observation *find(quint64 id)
+{
+    for (const Observation &o : kObserved)
+        if (quint64(o.id) == id)
+            return &o;
+    return nullptr;
+}
+
 } // namespace
 
 void EngineValues::observeAll(MpvCore &core)
@@ -60,53 +122,21 @@ void EngineValues::observeAll(MpvCore &core)
         core.observe(quint64(o.id), o.name, o.format);
 }
 
-Observed EngineValues::take(const mpv_event *event)
+std::optional<EngineEvent> EngineValues::take(const mpv_event *event, Observed &which)
 {
+    which = Observed::None;
     if (event->event_id != MPV_EVENT_PROPERTY_CHANGE || !event->data)
-        return Observed::None;
-    if (event->reply_userdata > quint64(Observed::Vid))
-        return Observed::None;
-    const auto *p = static_cast<const mpv_event_property *>(event->data);
-    const auto id = Observed(event->reply_userdata);
-    switch (id) {
-    case Observed::None:
-        break;
-    case Observed::EofReached:
-        eofReached = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0;
-        break;
-    case Observed::PausedForCache:
-        pausedForCache = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0;
-        break;
-    case Observed::Duration:
-        duration = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1);
-        break;
-    case Observed::TimePos:
-        timePos = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1);
-        break;
-    case Observed::FileSize:
-        fileSize = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1);
-        break;
-    case Observed::StreamPos:
-        streamPos = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1);
-        break;
-    case Observed::BufferingState:
-        bufferingState = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1);
-        break;
-    case Observed::CacheState: {
-        const mpv_node *state = p->format == MPV_FORMAT_NODE ? static_cast<const mpv_node *>(p->data) : nullptr;
-        const mpv_node *eof = state ? mapEntry(state, "eof") : nullptr;
-        cacheEof = eof && eof->format == MPV_FORMAT_FLAG && eof->u.flag;
-        cacheEnd = state ? nodeDouble(mapEntry(state, "cache-end"), -1) : -1;
-        cacheDuration = state ? nodeDouble(mapEntry(state, "cache-duration"), 0) : 0;
-        break;
-    }
-    case Observed::ReadAheadSecs:
-        readAheadSecs = valueOr<double>(p, MPV_FORMAT_DOUBLE, 1);
-        break;
-    case Observed::Vid:
-        vid = p->format == MPV_FORMAT_STRING && p->data ? QString::fromUtf8(*static_cast<const char *const *>(p->data))
-                                                        : QString();
-        break;
-    }
-    return id;
+        return std::nullopt;
+    const Observation *o = find(event->reply_userdata);
+    if (!o)
+        return std::nullopt;
+    which = o->id;
+    o->store(*this, static_cast<const mpv_event_property *>(event->data));
+    if (!o->raises)
+        return std::nullopt;
+    EngineEvent e;
+    e.kind = *o->raises;
+    if (o->fill)
+        o->fill(*this, e);
+    return e;
 }

@@ -5,17 +5,26 @@
 // up a connection). The player therefore observes the properties it needs:
 // the engine reports their changes as events, and the window's thread reads
 // the copies kept here without ever waiting.
+//
+// Each observed property is described once, in EngineValues.cpp: its name,
+// its format, the member that keeps it and the state machine's event its
+// change raises (if any).
 #pragma once
+
+#include "PlayerStateMachine.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <mpv/client.h>
+#include <optional>
 
 class MpvCore;
 
 // Observer ids of the properties; they come back in the change events.
 enum class Observed : quint64 {
     None = 0,
+    AudioParams,
+    VideoParams,
     EofReached,
     PausedForCache,
     Duration,
@@ -29,6 +38,10 @@ enum class Observed : quint64 {
 };
 
 struct EngineValues {
+    // The engine has decoded audio / video of the media loaded (their
+    // formats are known); both false with nothing shown.
+    bool audioOut = false;
+    bool videoOut = false;
     bool eofReached = false;
     bool pausedForCache = false;
     double duration = -1; // seconds; -1 while unknown
@@ -44,6 +57,7 @@ struct EngineValues {
 
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);
-    // Takes the value of a change event; says which value it was.
-    Observed take(const mpv_event *event);
+    // Takes the value of a change event; which tells which value it was.
+    // Answers the state machine's event the change raises, if any.
+    std::optional<EngineEvent> take(const mpv_event *event, Observed &which);
 };
