@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "MediaFixtures.h"
+#include "OpenAndPlay.h"
 #include "ModalAnswer.h"
 #include "PrivateBus.h"
 #include "ProgramFixture.h"
@@ -140,10 +141,7 @@ MainWindow *TestMpris::startProgram()
 
 QString TestMpris::writeWav(const QString &name, double seconds)
 {
-    const QString path = m_media.filePath(name);
-    MediaFixtures::WavSpec spec;
-    spec.seconds = seconds;
-    return MediaFixtures::writeWav(path, spec) ? path : QString();
+    return WriteToneClip(m_media.path(), name, seconds);
 }
 
 void TestMpris::publishesEveryProperty()
@@ -201,8 +199,7 @@ void TestMpris::followsThePlayer()
     QVERIFY(w);
     ChangeLog log(m_client);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
     QTRY_COMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
 
     const QVariantMap metadata = asMap(player(QStringLiteral("Metadata")));
@@ -237,8 +234,7 @@ void TestMpris::remoteTransportActsAsTheButtons()
     MainWindow *w = startProgram();
     QVERIFY(w);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
 
     QCOMPARE(call(QStringLiteral("Pause")).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(w->播放器->playState(), int(wmppsPaused));
@@ -294,8 +290,7 @@ void TestMpris::remoteSeeksActAsSliderPresses()
     QVERIFY(w);
     ChangeLog log(m_client);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
     w->按钮_暂停->click();
     QTRY_COMPARE(w->播放器->playState(), int(wmppsPaused));
     const QString track = trackIdOf(asMap(player(QStringLiteral("Metadata"))));
@@ -337,8 +332,7 @@ void TestMpris::volumeBothWays()
     QVERIFY(w);
     ChangeLog log(m_client);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
 
     QCOMPARE(setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 0.3).type(),
         QDBusMessage::ReplyMessage);

@@ -1,11 +1,16 @@
 #include "EngineValues.h"
 #include "MpvCore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 using Kind = EngineEvent::Kind;
+
+// Seconds from which media is more than a blink: reaching its end with
+// nothing decoded means it could not be read.
+constexpr double kLengthOfItsOwn = 0.5;
 
 // An unavailable property arrives as MPV_FORMAT_NONE whatever was asked for.
 template <typename T> T valueOr(const mpv_event_property *p, mpv_format format, T fallback)
@@ -59,15 +64,17 @@ struct Observation {
 // engine: what was decoded comes before the end it is judged with.
 const Observation kObserved[] = {
     {Observed::AudioParams, "audio-params", MPV_FORMAT_NODE,
-        [](EngineValues &v, const mpv_event_property *p) { v.audioOut = p->format == MPV_FORMAT_NODE; }, {}},
+        [](EngineValues &v, const mpv_event_property *p) { v.audioOut |= p->format == MPV_FORMAT_NODE; }, {}},
     {Observed::VideoParams, "video-params", MPV_FORMAT_NODE,
-        [](EngineValues &v, const mpv_event_property *p) { v.videoOut = p->format == MPV_FORMAT_NODE; }, {}},
+        [](EngineValues &v, const mpv_event_property *p) { v.videoOut |= p->format == MPV_FORMAT_NODE; }, {}},
     {Observed::EofReached, "eof-reached", MPV_FORMAT_FLAG,
         [](EngineValues &v, const mpv_event_property *p) { v.eofReached = valueOr<int>(p, MPV_FORMAT_FLAG, 0) != 0; },
         Kind::EofReached,
         [](const EngineValues &v, EngineEvent &e) {
             e.flag = v.eofReached;
-            e.nothingPlayed = !v.audioOut && !v.videoOut;
+            // Media with a length of its own whose position never moved could
+            // not be read (media of 0 s has nothing to show).
+            e.nothingPlayed = v.duration > kLengthOfItsOwn && v.furthest <= 0;
         }},
     {Observed::PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG,
         [](EngineValues &v, const mpv_event_property *p) {
@@ -78,7 +85,10 @@ const Observation kObserved[] = {
         [](EngineValues &v, const mpv_event_property *p) { v.duration = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1); },
         Kind::Duration, [](const EngineValues &v, EngineEvent &e) { e.number = v.duration; }},
     {Observed::TimePos, "time-pos", MPV_FORMAT_DOUBLE,
-        [](EngineValues &v, const mpv_event_property *p) { v.timePos = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1); },
+        [](EngineValues &v, const mpv_event_property *p) {
+            v.timePos = valueOr<double>(p, MPV_FORMAT_DOUBLE, -1);
+            v.furthest = std::max(v.furthest, v.timePos);
+        },
         Kind::TimePos, [](const EngineValues &v, EngineEvent &e) { e.number = v.timePos; }},
     {Observed::FileSize, "file-size", MPV_FORMAT_INT64,
         [](EngineValues &v, const mpv_event_property *p) { v.fileSize = valueOr<int64_t>(p, MPV_FORMAT_INT64, -1); },

@@ -38,14 +38,16 @@ enum class Observed : quint64 {
 };
 
 struct EngineValues {
-    // The engine has decoded audio / video of the media loaded (their
-    // formats are known); both false with nothing shown.
+    // The engine has decoded audio / video of the entry since it started
+    // (their formats were known at some time; the outputs may be let go
+    // again before its end); both false while nothing was shown.
     bool audioOut = false;
     bool videoOut = false;
     bool eofReached = false;
     bool pausedForCache = false;
     double duration = -1; // seconds; -1 while unknown
     double timePos = -1;
+    double furthest = -1; // the furthest position of the entry since it started
     qint64 fileSize = -1; // bytes; -1 while unknown
     qint64 streamPos = -1;
     qint64 bufferingState = -1; // percent; -1 while unavailable
@@ -55,6 +57,12 @@ struct EngineValues {
     double readAheadSecs = 1;
     QString vid; // the selected video track ("no", "auto", "1" ...)
 
+    // A new entry starts: nothing of it was decoded yet.
+    void entryStarts()
+    {
+        audioOut = videoOut = false;
+        furthest = -1;
+    }
     // Asks the engine to report all of the above.
     static void observeAll(MpvCore &core);
     // Takes the value of a change event; which tells which value it was.

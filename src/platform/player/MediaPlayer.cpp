@@ -62,6 +62,7 @@ std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine, 
         return e;
     }
     case MPV_EVENT_START_FILE:
+        engine.entryStarts();
         e.kind = Kind::StartFile;
         e.entryId = static_cast<const mpv_event_start_file *>(event->data)->playlist_entry_id;
         return e;
