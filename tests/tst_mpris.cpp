@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "MediaFixtures.h"
+#include "OpenAndPlay.h"
 #include "ModalAnswer.h"
 #include "PlaylistDrop.h"
 #include "PrivateBus.h"
@@ -149,10 +150,7 @@ MainWindow *TestMpris::startProgram()
 
 QString TestMpris::writeWav(const QString &name, double seconds)
 {
-    const QString path = m_media.filePath(name);
-    MediaFixtures::WavSpec spec;
-    spec.seconds = seconds;
-    return MediaFixtures::writeWav(path, spec) ? path : QString();
+    return WriteToneClip(m_media.path(), name, seconds);
 }
 
 void TestMpris::publishesEveryProperty()
@@ -210,8 +208,7 @@ void TestMpris::followsThePlayer()
     QVERIFY(w);
     ChangeLog log(m_client);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
     QTRY_COMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
 
     const QVariantMap metadata = asMap(player(QStringLiteral("Metadata")));
@@ -246,8 +243,7 @@ void TestMpris::remoteTransportActsAsTheButtons()
     MainWindow *w = startProgram();
     QVERIFY(w);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
 
     QCOMPARE(call(QStringLiteral("Pause")).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(w->播放器->playState(), int(wmppsPaused));
@@ -303,8 +299,7 @@ void TestMpris::remoteSeeksActAsSliderPresses()
     QVERIFY(w);
     ChangeLog log(m_client);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
     w->按钮_暂停->click();
     QTRY_COMPARE(w->播放器->playState(), int(wmppsPaused));
     const QString track = trackIdOf(asMap(player(QStringLiteral("Metadata"))));
@@ -346,8 +341,7 @@ void TestMpris::volumeBothWays()
     QVERIFY(w);
     ChangeLog log(m_client);
     StatusRecorder rec(w);
-    OpenMedia(wav);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, wav));
 
     QCOMPARE(setBusProperty(m_client, kName, kPath, kPlayer, QStringLiteral("Volume"), 0.3).type(),
         QDBusMessage::ReplyMessage);

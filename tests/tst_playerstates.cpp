@@ -17,8 +17,9 @@
 //   added N|-            the oldest unanswered load: entry N, or refused
 //   start N | loaded | restart
 //   duration S|-         reply to the duration asked for (- unavailable)
-//   end N eof|error|stop|redirect:FIRST:COUNT
-//   prop-duration S | cache 0|1 | eof | time S | size B | read B
+//   end N eof|error|stop|redirect:FIRST:COUNT [nothing]
+//   prop-duration S | cache 0|1 | eof [nothing] | time S | size B | read B
+//                        ("nothing": the engine showed no audio or video)
 //   pass                 the end of the engine's pass (the end is examined)
 //   on TOKEN STEP        runs STEP inside the handler of notification TOKEN
 //                        (once); "gone" as STEP destroys the owner there
@@ -59,12 +60,14 @@ public:
     QString seenText() const { return seen.join(QLatin1Char(' ')); }
 
     QStringList seen;
+    QList<PlayerStateMachine::Notification> raw;
     QList<EngineCommand> commands;
     bool acceptCommands = true;
 
 private:
     bool deliver(const PlayerStateMachine::Notification &n)
     {
+        raw << n;
         const QString token = QStringLiteral("%1%2").arg(n.play ? 'p' : 'o').arg(n.value);
         // The reported state is set before the notification is raised.
         const int reported = n.play ? m_machine.playState() : m_machine.openState();
@@ -179,6 +182,8 @@ private:
             e.reason = reasons.value(how.value(0));
             e.insertId = how.value(1).toLongLong();
             e.insertCount = how.value(2).toInt();
+            if (words.value(3) == QLatin1String("nothing"))
+                e.error = EngineEvent::kNothingPlayed;
             feed(e);
         } else if (verb == QLatin1String("prop-duration")) {
             EngineEvent e = event(Kind::Duration);
@@ -191,6 +196,7 @@ private:
         } else if (verb == QLatin1String("eof")) {
             EngineEvent e = event(Kind::EofReached);
             e.flag = true;
+            e.nothingPlayed = arg == QLatin1String("nothing");
             feed(e);
         } else if (verb == QLatin1String("time")) {
             EngineEvent e = event(Kind::TimePos);
@@ -261,6 +267,8 @@ private slots:
     void commands_data();
     void commands();
     void refusedCommands();
+    void failedOpenIsMarked_data();
+    void failedOpenIsMarked();
     void durationsStayWithTheirItems();
     void positionOnlyWhileOpen();
 };
@@ -355,6 +363,42 @@ void TestPlayerStates::sequences_data()
         << "o1 o8 o9 p9 o11 o6 p10 o8 o9 p9 o11 o6 p10";
     QTest::newRow("fail: stop after a failed open") << "url /media/a.wav; added -; stop; stop"
                                                     << "o1 o8 o9 p9 o6 p10 p1";
+
+    // ---- opened, but the engine showed nothing of it (an index it could not
+    // seek to on a server without ranges, a stream that breaks before its
+    // first frame): a failed open, however the engine reports its end
+    QTest::newRow("nothing shown: the end while playing is a failed open")
+        << kOpenNetwork + "; time 0; eof nothing; pass"
+        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 o6 p10";
+    QTest::newRow("nothing shown: a local file likewise") << kOpenLocal + "; eof nothing; pass"
+                                                          << "o1 o8 o9 p9 o11 o12 o13 p3 o6 p10";
+    QTest::newRow("nothing shown: the end before the duration answered")
+        << "url /media/a.wav; added 1; start 1; loaded; restart; eof nothing; pass"
+        << "o1 o8 o9 p9 o11 o12 o6 p10";
+    QTest::newRow("nothing shown: loaded paused, Ready again after the failure")
+        << "autostart 0; " + kOpenLocal + "; eof nothing; pass"
+        << "o1 o8 o9 p9 o11 o12 o13 p10 o6 p10";
+    QTest::newRow("nothing shown: the engine lets go with its error") << kOpenNetwork + "; end 1 error nothing"
+                                                                      << "o1 o8 o9 p9 o10 o11 o12 o13 p3 o6 p10";
+    QTest::newRow("nothing shown: the error given with an end of file") << kOpenLocal + "; end 1 eof nothing"
+                                                                        << "o1 o8 o9 p9 o11 o12 o13 p3 o6 p10";
+    QTest::newRow("nothing shown: before it opened")
+        << "url /media/a.wav; added 1; start 1; loaded; end 1 error nothing"
+        << "o1 o8 o9 p9 o11 o12 o6 p10";
+    QTest::newRow("nothing shown: play tries it again")
+        << kOpenLocal + "; eof nothing; pass; play; added 2; start 2; loaded; duration 1; restart"
+        << "o1 o8 o9 p9 o11 o12 o13 p3 o6 p10 o8 o9 p9 o11 o12 o13 p3";
+    QTest::newRow("nothing shown: the last entry of a list after one played stops")
+        << "list /m/1.wav,/m/2.wav; added 1; added 2; start 1; loaded; duration 1; restart; end 1 eof; "
+           "start 2; loaded; duration 1; restart; eof nothing; pass"
+        << "o1 o8 o9 p9 o11 o12 o13 p3 o8 o9 p9 o11 o12 o13 p3 p1";
+    QTest::newRow("nothing shown: an entry with nothing, the next one plays and ends")
+        << "list /m/1.wav,/m/2.wav; added 1; added 2; start 1; loaded; duration 1; restart; end 1 eof nothing; "
+           "start 2; loaded; duration 1; restart; eof; pass"
+        << "o1 o8 o9 p9 o11 o12 o13 p3 o8 o9 p9 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("nothing shown: an error end after it played is no failed open")
+        << kOpenNetwork + "; time 4; end 1 error"
+        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
 
     // ---- 0-s media
     QTest::newRow("0 s: its end before the duration answered: it opened and ended")
@@ -525,6 +569,35 @@ void TestPlayerStates::refusedCommands()
     noDuration.run(QStringLiteral("loaded; restart"));
     QCOMPARE(noDuration.seenText(), QStringLiteral("o1 o8 o9 p9 o11 o12 o13 p3"));
     QCOMPARE(noDuration.machine().entryDuration(), -1.0);
+}
+
+void TestPlayerStates::failedOpenIsMarked_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("missing file") << "url /media/missing.wav; added 1; start 1; end 1 error" << true;
+    QTest::newRow("nothing shown after Playing") << kOpenLocal + "; eof nothing; pass" << true;
+    QTest::newRow("no engine") << "noengine /media/a.wav" << true;
+    QTest::newRow("a list without media") << "emptylist" << false;
+    QTest::newRow("played to the end") << kOpenLocal + "; eof; pass" << false;
+}
+
+void TestPlayerStates::failedOpenIsMarked()
+{
+    // Whoever must tell a failed open from an empty list or an end (the
+    // playlist skipping rows that cannot open) reads the mark, and the phase.
+    QFETCH(QString, script);
+    QFETCH(bool, failed);
+    Driver driver;
+    driver.run(script);
+    QList<PlayerStateMachine::Notification> marked;
+    for (const PlayerStateMachine::Notification &n : std::as_const(driver.raw)) {
+        QVERIFY2(!n.failed || (!n.play && n.value == wmposPlaylistOpenNoMedia), "only open state 6 is marked");
+        if (n.failed)
+            marked << n;
+    }
+    QCOMPARE(marked.size(), failed ? 1 : 0);
+    QCOMPARE(driver.machine().phase() == PlayerStateMachine::Phase::Failed, failed);
 }
 
 void TestPlayerStates::durationsStayWithTheirItems()

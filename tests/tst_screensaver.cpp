@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "MediaFixtures.h"
+#include "OpenAndPlay.h"
 #include "PlayLog.h"
 #include "PrivateBus.h"
 #include "ProgramFixture.h"
@@ -100,10 +101,7 @@ MainWindow *TestScreenSaver::startProgram()
 
 QString TestScreenSaver::writeVideo(const QString &name, double seconds)
 {
-    const QString path = m_media.filePath(name);
-    MediaFixtures::Y4mSpec spec;
-    spec.seconds = seconds;
-    return MediaFixtures::writeY4m(path, spec) ? path : QString();
+    return WriteBarsClip(m_media.path(), name, seconds);
 }
 
 void TestScreenSaver::heldWhileAVideoPlays()
@@ -111,8 +109,7 @@ void TestScreenSaver::heldWhileAVideoPlays()
     const QString clip = writeVideo(QStringLiteral("film.y4m"), 60);
     MainWindow *w = startProgram();
     StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
     QTRY_COMPARE(m_saver->held.size(), 1);
     QCOMPARE(m_saver->applications.constLast(), QStringLiteral("Veko播放器"));
 
@@ -136,8 +133,7 @@ void TestScreenSaver::releasedAtTheEnd()
     const QString clip = writeVideo(QStringLiteral("short.y4m"), 2);
     MainWindow *w = startProgram();
     StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
     QTRY_COMPARE(m_saver->held.size(), 1);
     QVERIFY(rec.waitForPlayState(wmppsMediaEnded, 15000));
     QTRY_COMPARE(m_saver->held.size(), 0);
@@ -149,8 +145,7 @@ void TestScreenSaver::releasedWhenTheWindowCloses()
     MainWindow *w = startProgram();
     // The recorder ends with the window.
     auto *rec = new StatusRecorder(w);
-    OpenMedia(clip);
-    QVERIFY(rec->waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(*rec, clip));
     QTRY_COMPARE(m_saver->held.size(), 1);
     m_fixture->stop();
     m_fixture.reset();
@@ -159,14 +154,11 @@ void TestScreenSaver::releasedWhenTheWindowCloses()
 
 void TestScreenSaver::neverForAudio()
 {
-    const QString path = m_media.filePath(QStringLiteral("song.wav"));
-    MediaFixtures::WavSpec spec;
-    spec.seconds = 3;
-    QVERIFY(MediaFixtures::writeWav(path, spec));
+    const QString path = WriteToneClip(m_media.path(), QStringLiteral("song.wav"), 3);
+    QVERIFY(!path.isEmpty());
     MainWindow *w = startProgram();
     StatusRecorder rec(w);
-    OpenMedia(path);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, path));
     QVERIFY(rec.waitForPlayState(wmppsMediaEnded, 15000));
     QTest::qWait(300);
     QCOMPARE(m_saver->inhibits, 0);

@@ -15,6 +15,7 @@
 #include <link.h>
 
 #include "MediaFixtures.h"
+#include "OpenAndPlay.h"
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
@@ -216,8 +217,7 @@ void TestVideoSurface::pictureFollowsTheWindow()
     MediaPlayer *player = w->播放器;
     MediaPlayerEngineAccess::setVideoSurfaceKind(*player, kind);
     StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
     QCOMPARE(MediaPlayerEngineAccess::videoSurfaceKind(*player), kind);
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
     QVERIFY(video);
@@ -325,8 +325,7 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
     MediaPlayer *player = w->播放器;
     MediaPlayerEngineAccess::setVideoSurfaceKind(*player, kind);
     StatusRecorder rec(w);
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
     QVERIFY(video);
     QVERIFY2(QTest::qWaitFor([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
@@ -334,8 +333,7 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
 
     // Music opened while the video plays: no frame of the video stays.
     rec.clear();
-    OpenMedia(music);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, music));
     QVERIFY(!player->hasVideo());
     QVERIFY2(QTest::qWaitFor([&] { return isBlack(video); }, 5000), qPrintable(describe(video)));
     QTest::qWait(500);
@@ -344,8 +342,7 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
 
     // And a video after it is shown again.
     rec.clear();
-    OpenMedia(clip);
-    QVERIFY(rec.waitForPlayState(wmppsPlaying, 15000));
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
     QVERIFY2(QTest::qWaitFor([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
     QVERIFY(player->hasVideo());
 }

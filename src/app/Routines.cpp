@@ -34,6 +34,7 @@ const RoutineTable &MainWindowRoutines()
         .ReportPlayState = ReportPlayState,
         .ShowChapters = UpdateChapterItems,
         .ReportScreenshot = ReportScreenshot,
+        .ReportOpenFailure = ReportOpenFailure,
         .FullScreenOnDoubleClick = FullScreenOnDoubleClick,
         .SeekToClick = SeekToClick,
         .ApplyVolume = ApplyVolume,

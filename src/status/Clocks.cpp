@@ -3,11 +3,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
-#include <cmath>
-#include <limits>
 
 #include "platform/Timer.h"
 #include "shell/PendingEvents.h"
+#include "platform/WholeNumber.h"
 #include "shell/ProgramState.h"
 
 namespace {
@@ -22,20 +21,6 @@ void setInterval(QTimer *MainWindow::*clock, int milliseconds)
 {
     if (Main)
         SetTimerInterval(Main->*clock, milliseconds);
-}
-
-// The largest whole number not above the position, kept inside the range of
-// a slider position (a position the engine cannot give is 0).
-qint32 wholeSecondsBelow(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return 0;
-    const double whole = std::floor(seconds);
-    if (whole >= double(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (whole <= double(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return qint32(whole);
 }
 
 } // namespace
@@ -75,7 +60,7 @@ void ShowPlayPosition()
     if (!Main || !State.PlayerControls)
         return;
     if (State.DurationSeconds > 0) {
-        State.PositionSeconds = wholeSecondsBelow(State.PlayerControls->currentPosition());
+        State.PositionSeconds = WholeNumber(State.PlayerControls->currentPosition(), Rounding::Down);
         Main->进度滑块条->setValue(State.PositionSeconds);
     }
 }

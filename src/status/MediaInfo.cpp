@@ -2,9 +2,8 @@
 
 #include <QLocale>
 #include <QSlider>
-#include <cmath>
-#include <limits>
 
+#include "platform/WholeNumber.h"
 #include "shell/ProgramState.h"
 
 qint32 DurationTextToSeconds(const QString &text)
@@ -12,14 +11,7 @@ qint32 DurationTextToSeconds(const QString &text)
     bool ok = false;
     // The component writes the duration with "." whatever the locale.
     const double seconds = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(seconds))
-        return 0;
-    const double whole = std::trunc(seconds);
-    if (whole >= double(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (whole <= double(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return qint32(whole);
+    return ok ? WholeNumber(seconds, Rounding::TowardZero) : 0;
 }
 
 void ReadMediaInfo()

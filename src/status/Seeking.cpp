@@ -2,9 +2,9 @@
 
 #include <QSlider>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
+#include "platform/WholeNumber.h"
 #include "shell/ProgramState.h"
 #include "status/OnScreen.h"
 
@@ -15,18 +15,6 @@ constexpr int kEndsWidth = 15;
 // Seconds taken off a press on the left half.
 constexpr int kLeftStepBack = 5;
 
-int truncatedToInt(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double t = std::trunc(value);
-    if (t >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (t <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(t);
-}
-
 } // namespace
 
 std::optional<int> SeekTarget(int x, int width, int maximum)
@@ -34,8 +22,8 @@ std::optional<int> SeekTarget(int x, int width, int maximum)
     const int divisor = width - kEndsWidth;
     if (divisor <= 0)
         return std::nullopt;
-    const int half = truncatedToInt(width / 2.0);
-    const int target = truncatedToInt(double(maximum) * double(x) / double(divisor));
+    const int half = WholeNumber(width / 2.0, Rounding::TowardZero);
+    const int target = WholeNumber(double(maximum) * double(x) / double(divisor), Rounding::TowardZero);
     if (x < half)
         return target > std::numeric_limits<int>::min() + kLeftStepBack ? target - kLeftStepBack
                                                                         : std::numeric_limits<int>::min();
@@ -79,5 +67,5 @@ int CurrentSecond()
     // it (paused audio: the start of the packet, up to a quarter second
     // early): that still counts as the second sought.
     constexpr double kSeekSlack = 0.3;
-    return std::max(0, truncatedToInt(State.PlayerControls->currentPosition() + kSeekSlack));
+    return std::max(0, WholeNumber(State.PlayerControls->currentPosition() + kSeekSlack, Rounding::TowardZero));
 }

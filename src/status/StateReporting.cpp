@@ -9,6 +9,7 @@
 #include "shell/PendingEvents.h"
 #include "shell/ProgramState.h"
 #include "status/Clocks.h"
+#include "status/FailureText.h"
 #include "status/MediaInfo.h"
 
 namespace {
@@ -138,12 +139,21 @@ QString PlayStateText(int playState)
     return lookUp(kPlayStates, playState);
 }
 
+void ReportOpenFailure()
+{
+    if (openFailed() && Main->播放器->playState() == wmppsReady)
+        Main->标签_状态->setToolTip(FailureText(Main->播放器->lastFailure().kind));
+}
+
 void ReportOpenState(int NewState)
 {
     const quint64 arrival = ++arrivals;
     const QString text = OpenStateText(NewState);
     if (NewState == wmposPlaylistChanging)
         State.PlayerNetwork.reset();
+    // A new open: the reason of a failure before is no longer shown.
+    if ((NewState == wmposPlaylistChanging || NewState == wmposMediaChanging) && Main)
+        Main->标签_状态->setToolTip(QString());
     writeStatus(arrival, text);
 }
 
@@ -179,10 +189,13 @@ void ReportPlayState()
         Main->进度滑块条->setMaximum(100);
         Main->进度滑块条->setValue(0);
         if (openFailed()) {
+            // Media that failed after it reported Playing started the clocks.
+            StopRealTimeClock();
             StopPlayClock();
             StopBufferingClock();
             text = QString::fromUtf8(kOpenFailed);
             outcome = PlayOutcome::OpenFailed;
+            ReportOpenFailure();
         }
         break;
     default:

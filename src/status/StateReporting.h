@@ -1,6 +1,7 @@
 // The status line follows the player: a text for each open state and each
 // play state, and the play states switch the clocks and set up the position
-// slider. A failed open (Ready with no media open) reads " 无法打开媒体文件".
+// slider. A failed open (Ready with no media open) reads " 无法打开媒体文件",
+// and the line's tooltip says why (cleared when the next open begins).
 // A handler that runs inside another's leaves its later state's text last.
 #pragma once
 
@@ -12,6 +13,10 @@ void ReportOpenState(int NewState);
 
 // Handler of the player's StatusChange notification; reads playState itself.
 void ReportPlayState();
+
+// Handler of the player's FailureExplained notification: while the failed
+// open is shown, the tooltip follows the reason the player knows now.
+void ReportOpenFailure();
 
 // The texts of the two state tables; a value without a row gives a null text.
 QString OpenStateText(int openState);

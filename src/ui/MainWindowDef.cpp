@@ -315,6 +315,7 @@ void MainWindow::bindEvents()
     connect(播放器, &MediaPlayer::chaptersChanged, this, [this] { run(&RoutineTable::ShowChapters); });
     connect(播放器, &MediaPlayer::ScreenshotDone, this,
         [this](const QString &path, bool ok) { run(&RoutineTable::ReportScreenshot, path, ok); });
+    connect(播放器, &MediaPlayer::FailureExplained, this, [this] { run(&RoutineTable::ReportOpenFailure); });
     connect(播放器, &MediaPlayer::DoubleClick, this,
         [this](int x, int y, int keys) { run(&RoutineTable::FullScreenOnDoubleClick, x, y, keys); });
     connect(卷帘菜单, &RollupPanel::groupChanged, this, [this](int g) { run(&RoutineTable::RollupGroupChanged, g); });

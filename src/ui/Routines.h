@@ -26,6 +26,8 @@ struct RoutineTable {
     Plain ShowChapters;
     // The player's answer for a screenshot.
     std::function<void(const QString &path, bool ok)> ReportScreenshot;
+    // The player learnt more of why the last open failed.
+    Plain ReportOpenFailure;
     AtPointer FullScreenOnDoubleClick;
     AtPointer SeekToClick;
     Plain ApplyVolume;

@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
@@ -182,6 +183,21 @@ bool removeContentsByBytes(const QString &dir)
         return std::strcmp(path, topPath) == 0 ? 0 : std::remove(path);
     };
     return nftw(top.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool runFfmpeg(const QStringList &args, QString *output)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-nostdin"), QStringLiteral("-y")}
+            + args);
+    const bool ok
+        = ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    if (output)
+        *output = QString::fromLocal8Bit(ffmpeg.readAll());
+    return ok;
 }
 
 } // namespace MediaFixtures

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace MediaFixtures {
 
@@ -39,6 +40,11 @@ struct Y4mSpec {
 
 QByteArray y4m(const Y4mSpec &spec);
 bool writeY4m(const QString &path, const Y4mSpec &spec);
+
+// Runs ffmpeg (the Debian package) with the given arguments after its quiet
+// ones, for media the tests cannot write themselves; false when it fails,
+// with its words in *output when given.
+bool runFfmpeg(const QStringList &args, QString *output = nullptr);
 
 // Any bytes to a file; false when it cannot be written.
 bool writeBytes(const QString &path, const QByteArray &bytes);

@@ -70,6 +70,15 @@ void TestHttpServer::serve(const QString &path, const QByteArray &body, const QB
     m_routes.insert(normalise(path), r);
 }
 
+void TestHttpServer::serveUnseekable(const QString &path, const QByteArray &body, const QByteArray &contentType)
+{
+    Route r;
+    r.mode = Mode::Unseekable;
+    r.body = body;
+    r.contentType = contentType;
+    m_routes.insert(normalise(path), r);
+}
+
 void TestHttpServer::serveThrottled(
     const QString &path, const QByteArray &body, qint64 bytesPerSecond, const QByteArray &contentType)
 {
@@ -245,7 +254,9 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const
         qint64 last = size - 1;
         bool partial = false;
         static const QRegularExpression bytes(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
-        const QRegularExpressionMatch m = bytes.match(QString::fromLatin1(range));
+        // A server that cannot seek ignores the range asked for.
+        const QRegularExpressionMatch m
+            = bytes.match(route.mode == Mode::Unseekable ? QString() : QString::fromLatin1(range));
         if (m.hasMatch() && !(m.captured(1).isEmpty() && m.captured(2).isEmpty())) {
             if (m.captured(1).isEmpty()) {
                 first = std::max<qint64>(0, size - m.captured(2).toLongLong());
@@ -267,9 +278,9 @@ void TestHttpServer::respond(QTcpSocket *socket, const QByteArray &method, const
                 + route.contentType
                 + "\r\n"
                   "Content-Length: "
-                + QByteArray::number(length)
-                + "\r\n"
-                  "Accept-Ranges: bytes\r\n";
+                + QByteArray::number(length) + "\r\n";
+            if (route.mode != Mode::Unseekable)
+                header += "Accept-Ranges: bytes\r\n";
             if (partial)
                 header += "Content-Range: bytes " + QByteArray::number(first) + "-" + QByteArray::number(last) + "/"
                     + QByteArray::number(size) + "\r\n";

@@ -4,6 +4,8 @@
 //
 // Each path is given one behaviour:
 //   serve          the bytes at full speed (Range requests answered with 206)
+//   serveUnseekable the bytes, always whole from the start: Range is ignored
+//                  and no Accept-Ranges is sent (a server that cannot seek)
 //   serveThrottled the bytes at a fixed rate in bytes per second
 //   serveCut       the bytes, but the connection is closed once the byte at
 //                  offset cutAfter would be sent (also for later Range
@@ -43,6 +45,8 @@ public:
     QString url(const QString &path) const;
 
     void serve(const QString &path, const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
+    void serveUnseekable(
+        const QString &path, const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
     void serveThrottled(const QString &path, const QByteArray &body, qint64 bytesPerSecond,
         const QByteArray &contentType = "application/octet-stream");
     void serveCut(const QString &path, const QByteArray &body, qint64 cutAfter,
@@ -62,7 +66,7 @@ public:
     static quint16 closedPort();
 
 private:
-    enum class Mode { Full, Throttled, Cut, Status, Stalled, Silent, Raw };
+    enum class Mode { Full, Unseekable, Throttled, Cut, Status, Stalled, Silent, Raw };
     struct Route {
         Mode mode = Mode::Full;
         QByteArray body;

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
+#include "platform/Logging.h"
 #include "platform/desktop/MprisAdaptors.h"
 #include "platform/desktop/SessionBus.h"
 
@@ -44,8 +46,11 @@ bool MprisService::start(const QDBusConnection &connection)
     if (m_published || !connection.isConnected())
         return false;
     QDBusConnection bus = connection;
-    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors))
+    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) {
+        qCWarning(lcDesktop).noquote() << "media controls not published: the object path is taken -"
+                                       << bus.lastError().message();
         return false;
+    }
     // Another player holds the name: MPRIS names may carry an instance
     // suffix, and desktops list those too.
     const QString base = QStringLiteral("org.mpris.MediaPlayer2.") + m_identity.name;
@@ -58,6 +63,7 @@ bool MprisService::start(const QDBusConnection &connection)
             return true;
         }
     }
+    qCWarning(lcDesktop).noquote() << "media controls not published: no bus name -" << bus.lastError().message();
     bus.unregisterObject(kObjectPath);
     return false;
 }

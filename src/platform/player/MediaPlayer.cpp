@@ -4,6 +4,7 @@
 #include "MediaPlayerPrivate.h"
 #include "MpvLibrary.h"
 #include "PlayerText.h"
+#include "platform/Logging.h"
 
 #include <QLayout>
 #include <QPalette>
@@ -20,6 +21,10 @@ using Phase = PlayerStateMachine::Phase;
 
 // Reply ids of engine commands whose answers matter.
 constexpr quint64 kIgnoredReply = 0;
+static_assert(EngineEvent::kNothingPlayed == MPV_ERROR_NOTHING_TO_PLAY);
+
+// The engine's messages of one load kept to explain its failure.
+constexpr qsizetype kMessagesKept = 16;
 // How long a load waits for an OpenGL surface to get its render context.
 constexpr int kSurfaceWaitMs = 1000;
 
@@ -57,6 +62,7 @@ std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine, 
         return e;
     }
     case MPV_EVENT_START_FILE:
+        engine.entryStarts();
         e.kind = Kind::StartFile;
         e.entryId = static_cast<const mpv_event_start_file *>(event->data)->playlist_entry_id;
         return e;
@@ -99,40 +105,13 @@ std::optional<EngineEvent> decode(const mpv_event *event, EngineValues &engine, 
             e.reason = EngineEvent::EndReason::Stop;
             break;
         }
+        e.error = end->error;
         e.insertId = end->playlist_insert_id;
         e.insertCount = end->playlist_insert_num_entries;
         return e;
     }
     case MPV_EVENT_PROPERTY_CHANGE:
-        taken = engine.take(event);
-        switch (taken) {
-        case Observed::Duration:
-            e.kind = Kind::Duration;
-            e.number = engine.duration;
-            return e;
-        case Observed::PausedForCache:
-            e.kind = Kind::PausedForCache;
-            e.flag = engine.pausedForCache;
-            return e;
-        case Observed::EofReached:
-            e.kind = Kind::EofReached;
-            e.flag = engine.eofReached;
-            return e;
-        case Observed::TimePos:
-            e.kind = Kind::TimePos;
-            e.number = engine.timePos;
-            return e;
-        case Observed::FileSize:
-            e.kind = Kind::FileSize;
-            e.integer = engine.fileSize;
-            return e;
-        case Observed::StreamPos:
-            e.kind = Kind::StreamPos;
-            e.integer = engine.streamPos;
-            return e;
-        default:
-            return std::nullopt;
-        }
+        return engine.take(event, taken);
     default:
         return std::nullopt;
     }
@@ -322,10 +301,65 @@ auto MediaPlayer::deliverer(const QPointer<MediaPlayer> &self)
             // The picture is settled before anyone hears that the media is open.
             if (n.value == wmposMediaOpen)
                 showPictureIfAny();
+            // A new load: what went wrong before is no longer the news.
+            if (n.value == wmposMediaChanging)
+                forgetFailure();
+            if (n.failed)
+                noteFailure();
             emit OpenStateChange(n.value);
+            if (n.failed && self)
+                emit OpenFailed();
         }
         return !self.isNull();
     });
+}
+
+void MediaPlayer::forgetFailure()
+{
+    d->failure = {};
+    d->endError = 0;
+    d->engineMessages.clear();
+}
+
+bool MediaPlayer::takeEngineMessage(const mpv_event_log_message *message)
+{
+    // The engine's words on the load under way, should it fail.
+    if (!message || message->log_level > MPV_LOG_LEVEL_WARN)
+        return true;
+    d->engineMessages << QString::fromUtf8(message->text).trimmed();
+    if (d->engineMessages.size() > kMessagesKept)
+        d->engineMessages.removeFirst();
+    // The engine's messages come after its events: a failure reported
+    // already may only now learn its cause.
+    if (d->failure.kind == PlayerFailure::Kind::None || d->failure.kind == PlayerFailure::Kind::EngineMissing)
+        return true;
+    const PlayerFailure::Kind before = d->failure.kind;
+    d->failure = PlayerFailure::classify(
+        d->failure.engineError, MpvCore::errorText(d->failure.engineError), d->engineMessages);
+    if (d->failure.kind == before)
+        return true;
+    const QPointer<MediaPlayer> self(this);
+    emit FailureExplained();
+    return !self.isNull();
+}
+
+void MediaPlayer::noteFailure()
+{
+    if (!d->core) {
+        d->failure.kind = PlayerFailure::Kind::EngineMissing;
+        d->failure.detail = QStringLiteral("the playback engine could not be started");
+    } else {
+        // An end without an error code that failed the open: the engine
+        // showed nothing of the media.
+        const int error = d->endError < 0 ? d->endError : MPV_ERROR_NOTHING_TO_PLAY;
+        d->failure = PlayerFailure::classify(error, MpvCore::errorText(error), d->engineMessages);
+    }
+    qCWarning(lcPlayer).noquote() << "cannot open" << d->states.url() << "-" << d->failure.detail;
+}
+
+PlayerFailure MediaPlayer::lastFailure() const
+{
+    return d->failure;
 }
 
 bool MediaPlayer::flush()
@@ -347,6 +381,16 @@ void MediaPlayer::drainEvents()
             if (!self)
                 return;
             continue;
+        }
+        if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
+            if (!takeEngineMessage(static_cast<const mpv_event_log_message *>(event->data)))
+                return;
+            continue;
+        }
+        if (event->event_id == MPV_EVENT_END_FILE) {
+            const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+            if (end && end->error < 0)
+                d->endError = end->error;
         }
         Observed taken = Observed::None;
         const std::optional<EngineEvent> decoded = decode(event, d->engine, taken);

@@ -11,6 +11,16 @@
 // exact sequences); this class owns the engine, feeds the machine its
 // events and carries out its answers.
 //
+// A failed open (the media could not be opened, or the engine showed none of
+// it before its end) is reported as OpenStateChange(6 PlaylistOpenNoMedia)
+// and then StatusChange() with Ready - never as MediaEnded or Stopped,
+// however the engine ended the media - and OpenFailed() right after the open
+// state (an empty playlist also reports 6, but not OpenFailed). lastFailure()
+// then says why, until the next load begins (MediaChanging); the engine's
+// messages that explain it may come a moment later, then FailureExplained()
+// follows. The failure and the engine's words also go to the log
+// (veko.player, veko.engine; see platform/Logging.h).
+//
 // Every change of the play state raises StatusChange() with playState()
 // already holding the new value; notifications are raised in order, also
 // when a handler processes events or calls back into the player, and the
@@ -41,6 +51,7 @@
 
 #include "MediaTracks.h"
 #include "PlayerDrives.h"
+#include "PlayerFailure.h"
 #include "PlayerStates.h"
 
 #include <QPointer>
@@ -53,6 +64,7 @@
 
 class MediaPlayer;
 struct EngineCommand;
+struct mpv_event_log_message;
 struct PlayerLoadConditions;
 struct mpv_event;
 
@@ -233,6 +245,9 @@ public:
     // Seconds the subtitles come later (earlier when negative).
     double subtitleDelay() const;
     void setSubtitleDelay(double seconds);
+    // Why the last open failed; kind None after a load began or when none
+    // failed.
+    PlayerFailure lastFailure() const;
 
 signals:
     void OpenStateChange(int NewState);
@@ -242,6 +257,11 @@ signals:
     void chaptersChanged();
     void speedChanged(double speed);
     void ScreenshotDone(const QString &path, bool ok);
+    // Raised after OpenStateChange(wmposPlaylistOpenNoMedia) of a failed open.
+    void OpenFailed();
+    // The engine explains itself after it has given up: lastFailure() of
+    // the failed open changed (a more precise kind) after OpenFailed().
+    void FailureExplained();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -293,6 +313,13 @@ private:
     auto deliverer(const QPointer<MediaPlayer> &self); // defined before its uses
     // The area is black while the media open has no picture.
     void showPictureIfAny();
+    // The reason of a failed open, from what the engine said.
+    void noteFailure();
+    // A message of the engine: kept for the load under way, and a failure
+    // already reported is explained anew; false when a handler destroyed
+    // the player.
+    bool takeEngineMessage(const mpv_event_log_message *message);
+    void forgetFailure();
     // Takes the engine's events and feeds them to the state machine.
     void drainEvents();
 

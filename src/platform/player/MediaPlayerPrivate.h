@@ -6,6 +6,7 @@
 #include "EngineValues.h"
 #include "MediaPlayer.h"
 #include "MpvCore.h"
+#include "PlayerFailure.h"
 #include "PlayerStateMachine.h"
 #include "VideoSurface.h"
 
@@ -41,6 +42,10 @@ struct MediaPlayer::Private {
     // The current media, its open and play states and what the engine is
     // told to do about them.
     PlayerStateMachine states;
+    // The last failed open, and what the engine said during the load.
+    PlayerFailure failure;
+    int endError = 0; // the latest end of an entry with an error code
+    QStringList engineMessages;
 
     bool fullScreen = false;
     QPointer<QWidget> fullScreenWindow;

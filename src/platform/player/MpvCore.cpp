@@ -1,6 +1,7 @@
 #include "MpvCore.h"
 #include "EngineLocale.h"
 #include "MpvLibrary.h"
+#include "platform/Logging.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -56,13 +57,26 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"vo", videoOutput},
         {"hwdec", "no"},
     };
-    for (const auto &[name, value] : options)
-        Mpv()->set_option_string(m_handle, name, value.toUtf8().constData());
+    for (const auto &[name, value] : options) {
+        const int rc = Mpv()->set_option_string(m_handle, name, value.toUtf8().constData());
+        if (rc < 0)
+            qCWarning(lcPlayer).noquote() << "engine option refused:" << name << "=" << value << "-" << errorText(rc);
+    }
 
-    if (Mpv()->initialize(m_handle) < 0) {
+    if (const int rc = Mpv()->initialize(m_handle); rc < 0) {
+        qCWarning(lcPlayer).noquote() << "engine failed to start:" << errorText(rc);
         Mpv()->terminate_destroy(m_handle);
         m_handle = nullptr;
+        return;
     }
+    // The engine's warnings and errors go to the program's log; its detail
+    // when the log asks for debug messages.
+    Mpv()->request_log_messages(m_handle, lcEngine().isDebugEnabled() ? "v" : "warn");
+}
+
+QString MpvCore::errorText(int error)
+{
+    return Mpv() ? QString::fromUtf8(Mpv()->error_string(error)) : QString::number(error);
 }
 
 MpvCore::~MpvCore()
@@ -111,12 +125,35 @@ void MpvEventNotifier::notify()
 
 mpv_event *MpvCore::nextEvent()
 {
-    if (!m_handle)
-        return nullptr;
-    mpv_event *event = Mpv()->wait_event(m_handle, 0);
-    if (!event || event->event_id == MPV_EVENT_NONE)
-        return nullptr;
-    return event;
+    while (m_handle) {
+        mpv_event *event = Mpv()->wait_event(m_handle, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            return nullptr;
+        if (event->event_id == MPV_EVENT_SET_PROPERTY_REPLY) {
+            // Only the failure of a write is news.
+            const QByteArray name = m_writes.take(event->reply_userdata);
+            if (event->error < 0)
+                qCWarning(lcPlayer).noquote()
+                    << "engine refused the value of" << name << "-" << errorText(event->error);
+            continue;
+        }
+        if (event->event_id == MPV_EVENT_LOG_MESSAGE)
+            logMessage(static_cast<const mpv_event_log_message *>(event->data));
+        return event;
+    }
+    return nullptr;
+}
+
+void MpvCore::logMessage(const mpv_event_log_message *message)
+{
+    if (!message)
+        return;
+    const QString text
+        = QStringLiteral("[%1] %2").arg(QString::fromUtf8(message->prefix), QString::fromUtf8(message->text).trimmed());
+    if (message->log_level <= MPV_LOG_LEVEL_WARN)
+        qCWarning(lcEngine).noquote() << text;
+    else
+        qCDebug(lcEngine).noquote() << text;
 }
 
 bool MpvCore::setString(const char *name, const QString &value)
@@ -139,8 +176,18 @@ bool MpvCore::setDouble(const char *name, double value)
 
 bool MpvCore::setAsync(const char *name, mpv_format format, void *data)
 {
-    // The engine copies the value before this returns; its reply is ignored.
-    return m_handle && Mpv()->set_property_async(m_handle, 0, name, format, data) >= 0;
+    // The engine copies the value before this returns; its reply says only
+    // whether it took it, which the log hears (nextEvent).
+    if (!m_handle)
+        return false;
+    const quint64 id = ++m_lastWrite;
+    const int rc = Mpv()->set_property_async(m_handle, id, name, format, data);
+    if (rc < 0) {
+        qCWarning(lcPlayer).noquote() << "engine refused the value of" << name << "-" << errorText(rc);
+        return false;
+    }
+    m_writes.insert(id, QByteArray(name));
+    return true;
 }
 
 QVariant MpvCore::get(const char *name) const

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -50,7 +51,9 @@ public:
     // engine has something to say; it takes the events with nextEvent().
     void startEvents(QObject *receiver, std::function<void()> onEvents);
     // The next pending event, or nullptr when there is none. The pointer is
-    // valid until the next call.
+    // valid until the next call. The engine's log messages are written to
+    // the program's log on the way (and still handed out); replies to
+    // property writes are not handed out, a refused write is logged.
     mpv_event *nextEvent();
     // Stops event delivery; no callback runs once this returns.
     void stopEvents();
@@ -77,11 +80,17 @@ public:
     bool commandAsyncNamed(quint64 replyId, const QList<std::pair<QByteArray, QString>> &args);
 
     static QVariant nodeToVariant(const mpv_node *node);
+    // The engine's text for one of its error codes.
+    static QString errorText(int error);
 
 private:
     static void wakeup(void *ctx);
     bool setAsync(const char *name, mpv_format format, void *data);
+    static void logMessage(const mpv_event_log_message *message);
 
     mpv_handle *m_handle = nullptr;
     std::unique_ptr<MpvEventNotifier> m_notifier;
+    // Property writes not yet answered: their names, for the log.
+    QHash<quint64, QByteArray> m_writes;
+    quint64 m_lastWrite = 0;
 };

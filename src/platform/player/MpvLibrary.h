@@ -26,6 +26,8 @@ struct MpvApi {
     decltype(&::mpv_command_node_async) command_node_async;
     decltype(&::mpv_wait_event) wait_event;
     decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
+    decltype(&::mpv_request_log_messages) request_log_messages;
+    decltype(&::mpv_error_string) error_string;
     decltype(&::mpv_render_context_create) render_context_create;
     decltype(&::mpv_render_context_free) render_context_free;
     decltype(&::mpv_render_context_render) render_context_render;

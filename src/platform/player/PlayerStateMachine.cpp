@@ -52,12 +52,12 @@ void PlayerStateMachine::queuePlayState(int state)
     m_queue.append({true, state});
 }
 
-void PlayerStateMachine::queueOpenState(int state)
+void PlayerStateMachine::queueOpenState(int state, bool failed)
 {
     if (state == m_latestOpen)
         return;
     m_latestOpen = state;
-    m_queue.append({false, state});
+    m_queue.append({false, state, failed});
 }
 
 bool PlayerStateMachine::flush(const Deliver &deliver)
@@ -201,18 +201,22 @@ void PlayerStateMachine::unload()
     issue(flagCommand(EngineCommand::Kind::VideoActive, false));
 }
 
-void PlayerStateMachine::failOpen()
+void PlayerStateMachine::failOpen(bool nothingPlayed)
 {
-    // The reference behaviour after an error: nothing open, ready for the
-    // next command. Once something of the item has played, the item simply
-    // stops instead, which also ends the clocks its playing started.
-    const bool played = m_load.played;
+    // After an error: nothing open, ready for the next command. Once
+    // something of the item has played, the item simply stops instead,
+    // which also ends the clocks its playing started.
+    const bool played = nothingPlayed ? m_load.earlierPlayed : m_load.played;
     unload();
     m_phase = played ? Phase::Stopped : Phase::Failed;
     if (played) {
         queuePlayState(wmppsStopped);
     } else {
-        queueOpenState(wmposPlaylistOpenNoMedia);
+        // Also after Ready of an entry that showed nothing: Ready follows
+        // the failure again, so that the failure is heard.
+        if (m_latestPlay == wmppsReady)
+            m_latestPlay = -1;
+        queueOpenState(wmposPlaylistOpenNoMedia, true);
         queuePlayState(wmppsReady);
     }
 }
@@ -348,6 +352,7 @@ void PlayerStateMachine::handle(const EngineEvent &event)
         return;
     case Kind::EofReached:
         m_entry.endPending = event.flag;
+        m_entry.nothingPlayed = event.flag && event.nothingPlayed;
         return;
     default:
         return;
@@ -378,15 +383,17 @@ void PlayerStateMachine::handleEntryEnd(const EngineEvent &end)
     default:
         return; // stopped or replaced by us
     }
-    if (m_phase == Phase::Open)
-        m_load.played = true;
+    // The engine tells an entry of which it showed nothing by its error.
+    const bool nothingPlayed = end.nothingPlayed || end.error == EngineEvent::kNothingPlayed;
+    if (m_phase == Phase::Open && !nothingPlayed)
+        m_load.played = m_load.earlierPlayed = true;
     const bool last = m_load.entryIds.last() == id;
     m_entry = {};
     if (!last) {
         m_phase = Phase::Loading; // the engine goes on with the next entry
         return;
     }
-    if (m_phase == Phase::Open && end.reason == Reason::Eof) {
+    if (m_phase == Phase::Open && end.reason == Reason::Eof && !nothingPlayed) {
         // The engine let go of the last entry at its end (the end is normally
         // kept open and examined in handleEndOfMedia).
         unload();
@@ -395,7 +402,7 @@ void PlayerStateMachine::handleEntryEnd(const EngineEvent &end)
         queuePlayState(wmppsStopped);
         return;
     }
-    failOpen();
+    failOpen(nothingPlayed);
 }
 
 void PlayerStateMachine::noteDuration(double seconds)
@@ -427,6 +434,12 @@ void PlayerStateMachine::handleEndReached()
 {
     if (!m_entry.fileLoaded)
         return;
+    if (m_entry.nothingPlayed) {
+        // Loaded, but the engine could read nothing of it to its end.
+        if (m_phase == Phase::Loading || m_phase == Phase::Open)
+            failOpen(true);
+        return;
+    }
     if (m_phase == Phase::Loading && m_entry.playbackRestarted) {
         // Played to the end before the duration's reply came: it did open.
         m_entry.durationSettled = true;

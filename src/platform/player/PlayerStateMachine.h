@@ -32,7 +32,14 @@
 //   Media that cannot be opened (missing, unreadable, unknown format, no
 //     playable stream, refused connection, HTTP error, ending before any
 //     playback): open 6 PlaylistOpenNoMedia, then play 10 Ready - never
-//     Playing or MediaEnded. play() tries the same address again.
+//     MediaEnded or Stopped. play() tries the same address again.
+//   Media that opened but of which the engine never showed anything (it
+//     ended or gave up before its first audio or video, e.g. an index the
+//     stream cannot seek to): a failed open as well, also when Playing was
+//     reported already. Media that played, even for 0 s, ends as above.
+//   The failed open is the one notification marked `failed` (open state 6);
+//     an empty playlist also reports 6, unmarked. Phase::Failed holds until
+//     the next load.
 //   close(): 1 Stopped (if something was open), then open 0 Undefined; the
 //     address is forgotten.
 //   Lists (a disc): each further entry reports 8, 9, (10,) 11, 12, 13 with
@@ -74,6 +81,9 @@ struct EngineEvent {
         StreamPos,
     };
     enum class EndReason { Eof, Stop, Quit, Error, Redirect };
+    // The engine's error code of an end (EndFile; negative, 0 without)
+    // when it said it had shown no audio or video at all.
+    static constexpr int kNothingPlayed = -16;
 
     Kind kind = Kind::FileLoaded;
     quint64 replyId = 0;
@@ -85,6 +95,10 @@ struct EngineEvent {
     bool flag = false;
     double number = -1;
     qint64 integer = -1;
+    int error = 0; // EndFile: the engine's error code, 0 without
+    // EofReached, EndFile: the engine has shown no audio or video of the
+    // entry (nothing was decoded), so it never really opened.
+    bool nothingPlayed = false;
 };
 
 // One command for the engine (or the video surface that renders for it).
@@ -130,6 +144,7 @@ public:
     struct Notification {
         bool play; // a play state; otherwise an open state
         int value;
+        bool failed = false; // open state 6 of a failed open
         bool operator==(const Notification &) const = default;
     };
     // Carries out a command; false when the engine would not take it.
@@ -206,8 +221,9 @@ private:
         bool durationSettled = false;
         quint64 durationRequest = 0; // the reply id of the duration asked for
         double duration = -1;
-        bool endPending = false; // the end was reached; examined after the batch
-        double timePos = -1;     // no position of the entry before
+        bool endPending = false;    // the end was reached; examined after the batch
+        bool nothingPlayed = false; // the engine showed nothing of it up to its end
+        double timePos = -1;        // no position of the entry before
     };
     // One load of the item into the engine, until it is unloaded.
     struct Load {
@@ -215,6 +231,7 @@ private:
         QList<quint64> pendingLoads; // loadfile commands not yet answered
         bool entryStarted = false;   // an entry of this item has started already
         bool played = false;         // some entry of this item reached playback
+        bool earlierPlayed = false;  // an entry before the current one played
         bool userPaused = true;
         bool waitsForVideo = false;
         std::optional<double> pendingSeek;
@@ -223,7 +240,9 @@ private:
     bool startLoad(bool newItem, bool playNow, PlayerLoadConditions conditions);
     void issueLoad();
     void unload();
-    void failOpen();
+    // nothingPlayed: the current entry showed nothing, so its Playing does
+    // not count as played.
+    void failOpen(bool nothingPlayed = false);
     void handleEntryEnd(const EngineEvent &end);
     void noteDuration(double seconds);
     void openIfReady();
@@ -231,7 +250,7 @@ private:
     void handleEndOfMedia();
     void updatePlayState();
     void queuePlayState(int state);
-    void queueOpenState(int state);
+    void queueOpenState(int state, bool failed = false);
     bool issue(EngineCommand command);
 
     CommandSink m_sink;
