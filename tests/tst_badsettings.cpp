@@ -250,8 +250,11 @@ void TestBadSettings::readOnlyConfig()
     QTest::mouseClick(w->按钮_停止, Qt::LeftButton);
     QCOMPARE(w->历史[0]->text(), QStringLiteral("1. kept.wav"));
     QCOMPARE(f.readConfig(), content);
-    QCOMPARE(QDir(f.runDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList{QStringLiteral("Config.ini")});
+    // Beside it only the resume positions, which live in the run directory
+    // when it can be written: no temporary file, no lock left.
+    QStringList left = QDir(f.runDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("ResumePositions.db")); });
+    QCOMPARE(left, QStringList{QStringLiteral("Config.ini")});
     QVERIFY(messages.texts.isEmpty());
 }
 

@@ -289,7 +289,13 @@ QString checkNotes(const QList<Note> &notes)
             return QStringLiteral("media ended, not followed by stopped");
         if (!n.play) {
             // One file: its open states only move forward, and once it is
-            // open or cannot be opened, nothing more.
+            // open or cannot be opened, nothing more; except that media the
+            // engine opened but showed nothing of fails after all (no media,
+            // then ready), whatever play state it had reported.
+            if (open == wmposMediaOpen && n.state == wmposPlaylistOpenNoMedia) {
+                open = n.state;
+                continue;
+            }
             if (open == wmposMediaOpen || open == wmposPlaylistOpenNoMedia)
                 return QStringLiteral("open state %1 after %2").arg(n.state).arg(open);
             if (n.state != wmposPlaylistOpenNoMedia

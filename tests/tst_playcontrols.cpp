@@ -569,7 +569,9 @@ void TestPlayControls::contextMenuFromTheStateNow()
             captions << a->text();
     QCOMPARE(captions,
         (QStringList{"打开文件…\tCtrl+O", "播放/暂停\tSpace", "停止", "全屏\tF", "音轨", "字幕", "倍速", "画面", "声道",
-            "章节", "A-B 循环\tL", "静音\tM", "截图\tS"}));
+            "章节", "A-B 循环\tL", "静音\tM", "截图\tS", "播放模式", "从头播放"}));
+    // With nothing open there is nothing to play from the beginning.
+    QVERIFY(!shown->actions().constLast()->isEnabled());
     shown->close();
 
     QVERIFY(play(w, m_chapters));
