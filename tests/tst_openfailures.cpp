@@ -120,9 +120,8 @@ void TestOpenFailures::indexOutOfReachIsAFailure()
     // engine loads it, reads nothing playable and reaches its end. That is a
     // failure to open, not the end of something played.
     // The engine reports the end of this media in batches whose order
-    // varies (the end may come before its duration and position); the
-    // judgement at the end does not yet see them reliably here.
-    QSKIP("the end of unreadable media is not yet told reliably from the engine's events");
+    // varies (the end may come before its duration and position): the end
+    // is judged once the batch is drained.
     TestHttpServer server;
     QVERIFY(server.start());
     server.serveUnseekable(QStringLiteral("film.mp4"), m_mp4, "video/mp4");

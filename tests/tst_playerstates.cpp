@@ -400,6 +400,25 @@ void TestPlayerStates::sequences_data()
         << kOpenNetwork + "; time 4; end 1 error"
         << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
 
+    // ---- the engine's batch gives the end, the duration and the position in
+    // no fixed order; the player reports the end again once the batch is
+    // drained, judged with all of them, and that latest report counts
+    QTest::newRow("batch: the end before the duration and a position that never moved")
+        << "url http://127.0.0.1:8000/film.mp4; added 1; start 1; loaded; restart; eof; prop-duration 4; time 0; "
+           "size 199944; duration 4; eof nothing; pass"
+        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 o6 p10";
+    QTest::newRow("batch: the duration first, the end with the start of playback")
+        << "url http://127.0.0.1:8000/film.mp4; added 1; start 1; loaded; duration 4; prop-duration 4; time 0; pass; "
+           "restart; eof nothing; eof nothing; pass"
+        << "o1 o8 o9 p9 o10 o11 o12 o13 p3 o6 p10";
+    QTest::newRow("batch: a played end judged again still ends") << kOpenNetwork + "; time 9.8; eof; time 10; eof; pass"
+                                                                 << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("batch: 0 s media judged again still ends")
+        << "url /media/zero.wav; added 1; start 1; loaded; restart; eof; time 0; eof; pass"
+        << "o1 o8 o9 p9 o11 o12 o13 p3 p8 p1";
+    QTest::newRow("batch: a cut stream whose position came after its end") << kOpenNetwork + "; eof; time 3; eof; pass"
+                                                                           << "o1 o8 o9 p9 o10 o11 o12 o13 p3 p1";
+
     // ---- 0-s media
     QTest::newRow("0 s: its end before the duration answered: it opened and ended")
         << "url /media/zero.wav; added 1; start 1; loaded; restart; eof; pass"

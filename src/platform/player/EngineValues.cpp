@@ -180,7 +180,13 @@ std::optional<EngineEvent> EngineValues::take(const mpv_event *event, Observed &
         return std::nullopt;
     which = o->id;
     o->store(*this, static_cast<const mpv_event_property *>(event->data));
-    if (!o->raises)
+    return raised(which);
+}
+
+std::optional<EngineEvent> EngineValues::raised(Observed which) const
+{
+    const Observation *o = find(quint64(which));
+    if (!o || !o->raises)
         return std::nullopt;
     EngineEvent e;
     e.kind = *o->raises;

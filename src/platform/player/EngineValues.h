@@ -85,4 +85,7 @@ struct EngineValues {
     // Takes the value of a change event; which tells which value it was.
     // Answers the state machine's event the change raises, if any.
     std::optional<EngineEvent> take(const mpv_event *event, Observed &which);
+    // The state machine's event of a value as kept now (none if its change
+    // raises none).
+    std::optional<EngineEvent> raised(Observed which) const;
 };

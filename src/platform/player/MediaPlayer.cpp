@@ -373,6 +373,7 @@ void MediaPlayer::drainEvents()
 {
     const QPointer<MediaPlayer> self(this);
     const PlayerStateMachine::Deliver raise = deliverer(self);
+    bool endReported = false;
     while (self && d->core) {
         const mpv_event *event = d->core->nextEvent();
         if (!event)
@@ -405,11 +406,21 @@ void MediaPlayer::drainEvents()
             if (!self)
                 return;
         }
+        // An end belongs to the entry it was reported for, not to the next.
+        endReported = (endReported && event->event_id != MPV_EVENT_START_FILE) || taken == Observed::EofReached;
         if (decoded && !d->states.take(*decoded, raise))
             return;
     }
-    if (self)
-        d->states.endOfPass(raise);
+    if (!self)
+        return;
+    // The engine's batch gives the end, the duration and the position in no
+    // fixed order: the end reported in it is judged again with all of them.
+    if (endReported) {
+        if (const std::optional<EngineEvent> end = d->engine.raised(Observed::EofReached);
+            end && !d->states.take(*end, raise))
+            return;
+    }
+    d->states.endOfPass(raise);
 }
 
 // ---------------------------------------------------------------- transport

@@ -183,7 +183,9 @@ public:
     bool take(const EngineEvent &event, const Deliver &deliver);
     // The engine reports property changes in one batch once its queue is
     // empty; the end is examined when the whole batch (the position and
-    // the bytes read with it) has been taken. False when the owner is gone.
+    // the bytes read with it) has been taken; the owner reports the end
+    // again before, judged with the whole batch (the latest report counts).
+    // False when the owner is gone.
     bool endOfPass(const Deliver &deliver);
 
     // ---- notifications
