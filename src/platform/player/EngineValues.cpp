@@ -95,9 +95,12 @@ const Observation kObserved[] = {
         Kind::EofReached,
         [](const EngineValues &v, EngineEvent &e) {
             e.flag = v.eofReached;
-            // Media with a length of its own whose position never moved could
-            // not be read (media of 0 s has nothing to show).
-            e.nothingPlayed = v.duration > kLengthOfItsOwn && v.furthest <= 0;
+            // Media with a length of its own whose position never moved and
+            // of which nothing was decoded could not be read (media of 0 s
+            // has nothing to show). An output faster than the clock (a file)
+            // may reach the end before any position is reported: what was
+            // decoded tells it played.
+            e.nothingPlayed = v.duration > kLengthOfItsOwn && v.furthest <= 0 && !v.audioOut && !v.videoOut;
         }},
     {Observed::PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG,
         [](EngineValues &v, const mpv_event_property *p) {
