@@ -3,7 +3,9 @@
 // another thread every millisecond, as in "drop"): a list of N rows filled,
 // N/10 selected rows removed, N/10 rows added again, the list saved to a
 // .m3u8 file, emptied and the file opened again until all N rows are back,
-// and the list sorted by file name until the new rows come first.
+// the list sorted by file name until the new rows come first, and the play
+// mode's advance from a row in the middle to the next one (the first advance
+// loads the engine; the second is the list's own cost).
 #include "VekoBench.h"
 #include "XFrameWatch.h"
 
@@ -17,6 +19,8 @@
 #include <memory>
 #include <thread>
 
+#include "library/CurrentRowLook.h"
+#include "library/PlayOn.h"
 #include "library/Playlist.h"
 #include "library/PlaylistEdit.h"
 #include "platform/RunDirectory.h"
@@ -152,6 +156,25 @@ void runListEdit(const Options &options)
     // once one of them is first.
     steps->append({QStringLiteral("sort"), [] { SortPlaylistByFileName(); },
         [] { return rows() > 0 && Main->超级列表框1->topLevelItem(0)->text(0).contains(QStringLiteral("/0第")); }});
+
+    // Advancing: from the middle row to the next one, twice.
+    auto target = std::make_shared<QTreeWidgetItem *>(nullptr);
+    steps->append({QStringLiteral("advance_first"),
+        [target] {
+            QTreeWidget *list = Main->超级列表框1;
+            const int middle = list->topLevelItemCount() / 2;
+            MarkCurrentRow(list, list->topLevelItem(middle));
+            *target = list->topLevelItem(middle + 1);
+            PlayNextRow();
+        },
+        [target] { return CurrentRow() == *target; }});
+    steps->append({QStringLiteral("advance"),
+        [target] {
+            QTreeWidget *list = Main->超级列表框1;
+            *target = list->topLevelItem(list->indexOfTopLevelItem(CurrentRow()) + 1);
+            PlayNextRow();
+        },
+        [target] { return CurrentRow() == *target; }});
 
     QTimer::singleShot(1000, qApp, [=] {
         runSteps(
