@@ -28,6 +28,18 @@ bool hasScheme(const QString &line)
     return i >= 2 && i < line.size() && line[i] == u':';
 }
 
+// A path cleaned and trimmed until neither changes it: the line is trimmed,
+// and a cleaned path may end in blanks again ("/a /" gives "/a "), so that
+// the address reads back as written.
+QString normalPath(QString path)
+{
+    for (QString before; before != path;) {
+        before = path;
+        path = QDir::cleanPath(path).trimmed();
+    }
+    return path;
+}
+
 // The address a line names, or empty when it names none that can be played.
 QString addressOfLine(const QString &line, const QString &folder)
 {
@@ -39,15 +51,13 @@ QString addressOfLine(const QString &line, const QString &folder)
         if (!url.isValid() || !url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
             return QString();
         const QString path = url.toLocalFile();
-        return path.startsWith(u'/') ? QDir::cleanPath(path).trimmed() : QString();
+        return path.startsWith(u'/') ? normalPath(path) : QString();
     }
-    // The line is trimmed, but "name /" loses its slash here: trimmed again,
-    // so that the address reads back as written.
     if (line.startsWith(u'/'))
-        return QDir::cleanPath(line).trimmed();
+        return normalPath(line);
     if (folder.isEmpty())
         return QString();
-    return QDir::cleanPath(folder + u'/' + line).trimmed();
+    return normalPath(folder + u'/' + line);
 }
 
 // "#EXTINF:<seconds>[ attributes],<title>": false when malformed.
