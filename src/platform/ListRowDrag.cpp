@@ -59,6 +59,20 @@ void ListRowDrag::startDrag()
 
 bool ListRowDrag::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only the events below concern the view; the viewport also reports its
+    // own destruction, when the view is already half destroyed and may not
+    // be touched.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return false;
+    }
     if (!m_view || watched != m_view->viewport())
         return false;
     switch (event->type()) {
