@@ -39,11 +39,11 @@ const SqliteApi *Api()
     static SqliteApi api{};
     static const SqliteApi *loaded = nullptr;
     std::call_once(once, [] {
-        // Kept loaded for the rest of the process.
-        auto *library = new QLibrary(QStringLiteral("sqlite3"), 0);
-        if (!library->load())
+        // The library stays loaded for the rest of the process: QLibrary's
+        // destructor does not unload it.
+        QLibrary l(QStringLiteral("sqlite3"), 0);
+        if (!l.load())
             return;
-        QLibrary &l = *library;
         const bool ok = resolve(l, api.open_v2, "sqlite3_open_v2") && resolve(l, api.close_v2, "sqlite3_close_v2")
             && resolve(l, api.exec, "sqlite3_exec") && resolve(l, api.errmsg, "sqlite3_errmsg")
             && resolve(l, api.busy_timeout, "sqlite3_busy_timeout") && resolve(l, api.prepare_v2, "sqlite3_prepare_v2")
