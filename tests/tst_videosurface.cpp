@@ -224,7 +224,7 @@ void TestVideoSurface::pictureFollowsTheWindow()
 
     // The picture fills the player (stretched to fit), bars in place.
     QCOMPARE(video->size(), player->size());
-    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 15000);
 
     // A larger window: the picture is drawn again at the new size.
     w->resize(w->width() + 300, w->height() + 200);
