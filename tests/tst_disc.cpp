@@ -111,6 +111,16 @@ private:
 
 const char *const StuckDriveChild = "--stuck-drive-child";
 
+// How long the end of the process may take once its window is closed. The
+// sanitizer build's leak check runs at the very end and scans every thread
+// and the whole heap, the engine's libraries included: seconds on a busy
+// machine. A thread the exit waited for would hold it for good either way.
+#ifdef VEKO_SANITIZED_BUILD
+constexpr int kExitBoundMs = 20000;
+#else
+constexpr int kExitBoundMs = 2500;
+#endif
+
 // The child's part of stuckDriveDoesNotHoldTheExit: a window whose drive
 // never answers, the disc command chosen several times, then the window
 // closed as the user does; the process then returns from main.
@@ -338,7 +348,7 @@ void TestDisc::stuckDriveDoesNotHoldTheExit()
     QVERIFY2(output.contains("closed"), output.constData());
     QElapsedTimer clock;
     clock.start();
-    const bool ended = child.waitForFinished(2500);
+    const bool ended = child.waitForFinished(kExitBoundMs);
     if (!ended) {
         child.kill();
         child.waitForFinished();

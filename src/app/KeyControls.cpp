@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "app/DesktopControls.h"
+#include "app/PlayerWindows.h"
 #include "library/PlayOn.h"
 #include "playback/AbLoop.h"
 #include "playback/OpenMedia.h"
@@ -28,27 +29,6 @@ constexpr double kSubtitleDelayStep = 0.5;
 constexpr int kSeekSettleMs = 700;
 // One notch of a mouse wheel.
 constexpr int kWheelNotch = 120;
-
-// The main window, or the window that shows the video in full screen.
-bool inPlayerWindow(const QWidget *w)
-{
-    if (!Main)
-        return false;
-    const QWidget *window = w->window();
-    return window == Main.data() || (window && window == Main->播放器->fullScreenWindow());
-}
-
-// Over the video: the player or its picture, in the window or full screen.
-bool overVideo(const QWidget *w)
-{
-    if (!Main)
-        return false;
-    const QWidget *full = Main->播放器->fullScreenWindow();
-    for (const QWidget *p = w; p; p = p->parentWidget())
-        if (p == Main->播放器 || (full && p == full))
-            return true;
-    return false;
-}
 
 // The playlist while it has the focus: it keeps the keys that move through
 // its rows and act on them.
@@ -94,7 +74,7 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::Wheel)
             return false;
         auto *w = qobject_cast<QWidget *>(watched);
-        if (!w || !inPlayerWindow(w) || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        if (!w || !InPlayerWindow(w) || QApplication::activePopupWidget() || QApplication::activeModalWidget())
             return false;
         if (event->type() == QEvent::Wheel)
             return wheel(w, static_cast<QWheelEvent *>(event));
@@ -209,7 +189,7 @@ private:
 
     bool wheel(QWidget *w, QWheelEvent *event)
     {
-        if (!overVideo(w))
+        if (!OverVideo(w))
             return false;
         // Fine-grained wheels (touchpads) add up to whole notches.
         m_wheel += event->angleDelta().y();

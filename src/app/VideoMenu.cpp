@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include "app/PlayerWindows.h"
 #include "library/PlayMode.h"
 #include "playback/AbLoop.h"
 #include "playback/AudioChannel.h"
@@ -20,18 +21,6 @@
 #include "status/AudioSliders.h"
 
 namespace {
-
-// Over the video: the player or its picture, in the window or full screen.
-bool overVideo(const QWidget *w)
-{
-    if (!Main)
-        return false;
-    const QWidget *full = Main->播放器->fullScreenWindow();
-    for (const QWidget *p = w; p; p = p->parentWidget())
-        if (p == Main->播放器 || (full && p == full))
-            return true;
-    return false;
-}
 
 QAction *addItem(QMenu *menu, const char *name, const QString &caption, const char *key)
 {
@@ -71,7 +60,7 @@ protected:
         if (event->type() != QEvent::ContextMenu)
             return false;
         auto *w = qobject_cast<QWidget *>(watched);
-        if (!w || !overVideo(w) || QApplication::activeModalWidget())
+        if (!w || !OverVideo(w) || QApplication::activeModalWidget())
             return false;
         QMenu *menu = BuildVideoMenu(w);
         menu->setAttribute(Qt::WA_DeleteOnClose);

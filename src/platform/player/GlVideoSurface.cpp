@@ -1,17 +1,38 @@
 #include "GlVideoSurface.h"
 #include "MpvLibrary.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QWindow>
 #include <mpv/render_gl.h>
+#include <qguiapplication_platform.h>
 
 namespace {
 void *procAddress(void *, const char *name)
 {
     QOpenGLContext *context = QOpenGLContext::currentContext();
     return context ? reinterpret_cast<void *>(context->getProcAddress(name)) : nullptr;
+}
+
+// The window system's display, which the engine's hardware decoders need to
+// hand their frames to OpenGL without a copy through memory (VA-API, VDPAU).
+// Without it the engine decodes on the CPU. Qt's connection lives as long
+// as the application, longer than any render context.
+mpv_render_param displayParam()
+{
+#if QT_CONFIG(xcb)
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return {MPV_RENDER_PARAM_X11_DISPLAY, x11->display()};
+#endif
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && defined(QT_FEATURE_wayland)
+#if QT_CONFIG(wayland)
+    if (auto *wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>())
+        return {MPV_RENDER_PARAM_WL_DISPLAY, wayland->display()};
+#endif
+#endif
+    return {MPV_RENDER_PARAM_INVALID, nullptr};
 }
 } // namespace
 
@@ -42,6 +63,7 @@ void GlVideoSurface::initializeGL()
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        displayParam(),
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (Mpv()->render_context_create(&m_render, m_mpv, params) < 0) {

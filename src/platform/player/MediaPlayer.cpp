@@ -175,8 +175,14 @@ bool MediaPlayer::ensureCore()
     if (d->coreFailed)
         return false;
     d->surfaceKind = d->forcedSurfaceKind.value_or(chooseVideoSurfaceKind());
+    // Hardware decoding only where the OpenGL surface renders on a GPU: its
+    // frames then stay on the GPU. The engine falls back to decoding on the
+    // CPU by itself where no decoder or interop works ("auto-safe" tries only
+    // the ones known to give correct pictures). The software surface needs
+    // the frames in memory, where copying them back would cost more.
     d->core = std::make_unique<MpvCore>(
-        d->surfaceKind == VideoSurfaceKind::None ? QStringLiteral("null") : QStringLiteral("libmpv"));
+        d->surfaceKind == VideoSurfaceKind::None ? QStringLiteral("null") : QStringLiteral("libmpv"),
+        d->surfaceKind == VideoSurfaceKind::OpenGL ? QStringLiteral("auto-safe") : QStringLiteral("no"));
     if (!d->core->isValid()) {
         d->core.reset();
         d->coreFailed = true;

@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <vector>
 
-MpvCore::MpvCore(const QString &videoOutput)
+MpvCore::MpvCore(const QString &videoOutput, const QString &hwdec)
 {
     UseEngineNumberLocale();
     if (!Mpv())
@@ -55,7 +55,7 @@ MpvCore::MpvCore(const QString &videoOutput)
         {"audio-display", "no"},           // audio files get no picture track
         {"video-timing-offset", "0"},      // rendering never waits on the GUI thread
         {"vo", videoOutput},
-        {"hwdec", "no"},
+        {"hwdec", hwdec},
     };
     for (const auto &[name, value] : options) {
         const int rc = Mpv()->set_option_string(m_handle, name, value.toUtf8().constData());

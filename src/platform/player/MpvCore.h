@@ -37,8 +37,9 @@ private:
 
 class MpvCore {
 public:
-    // videoOutput: "libmpv" (render API) or "null".
-    explicit MpvCore(const QString &videoOutput);
+    // videoOutput: "libmpv" (render API) or "null". hwdec: the engine's
+    // choice of hardware decoding ("no", or "auto-safe" where a GPU renders).
+    explicit MpvCore(const QString &videoOutput, const QString &hwdec = QStringLiteral("no"));
     ~MpvCore();
     MpvCore(const MpvCore &) = delete;
     MpvCore &operator=(const MpvCore &) = delete;
