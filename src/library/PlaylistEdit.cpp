@@ -348,34 +348,47 @@ void OpenPlaylistFrom(const QString &path)
     });
 }
 
+namespace {
+
+// The list file the user picks in the program's own file dialog, starting
+// in the folder of the last media opened; empty when cancelled (or when the
+// window went meanwhile).
+QString chooseListFile(const QString &caption, const QString &name, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(Main, caption, ReadSetting(QStringLiteral("Program"), QStringLiteral("Openlist")), kListFilter);
+    dialog.setObjectName(name);
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptSave)
+        dialog.setDefaultSuffix(QStringLiteral("m3u8"));
+    else
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !Main)
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 void SavePlaylistFromDialog()
 {
     if (!Main)
         return;
-    QFileDialog dialog(Main, QStringLiteral("保存播放列表"),
-        ReadSetting(QStringLiteral("Program"), QStringLiteral("Openlist")), kListFilter);
-    dialog.setObjectName(QStringLiteral("保存列表对话框"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("m3u8"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !Main)
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    showStatus(SavePlaylistTo(path) ? QStringLiteral("播放列表已保存") : QStringLiteral("无法保存播放列表：") + path);
+    const QString path
+        = chooseListFile(QStringLiteral("保存播放列表"), QStringLiteral("保存列表对话框"), QFileDialog::AcceptSave);
+    if (!path.isEmpty())
+        showStatus(
+            SavePlaylistTo(path) ? QStringLiteral("播放列表已保存") : QStringLiteral("无法保存播放列表：") + path);
 }
 
 void OpenPlaylistFromDialog()
 {
     if (!Main)
         return;
-    QFileDialog dialog(Main, QStringLiteral("打开播放列表"),
-        ReadSetting(QStringLiteral("Program"), QStringLiteral("Openlist")), kListFilter);
-    dialog.setObjectName(QStringLiteral("打开列表对话框"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !Main)
-        return;
-    OpenPlaylistFrom(dialog.selectedFiles().constFirst());
+    const QString path
+        = chooseListFile(QStringLiteral("打开播放列表"), QStringLiteral("打开列表对话框"), QFileDialog::AcceptOpen);
+    if (!path.isEmpty())
+        OpenPlaylistFrom(path);
 }
 
 bool KeepPlaylistOnExit()
