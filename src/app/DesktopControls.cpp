@@ -176,14 +176,7 @@ private:
         connect(
             mpris, &MprisService::stopRequested, this, [] { ClickStop(); }, queued);
         connect(
-            mpris, &MprisService::playPauseRequested, this,
-            [] {
-                if (Main && isPlaying(Main->播放器->playState()))
-                    ClickPause();
-                else
-                    ClickPlay();
-            },
-            queued);
+            mpris, &MprisService::playPauseRequested, this, [] { ClickPlayPause(); }, queued);
         connect(
             mpris, &MprisService::seekRequested, this,
             [this](qint64 offsetUs) {

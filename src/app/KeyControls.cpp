@@ -43,17 +43,6 @@ bool takesText(const QWidget *w)
     return w->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
-void togglePlay()
-{
-    if (!Main)
-        return;
-    const int state = Main->播放器->playState();
-    if (state == wmppsPlaying || state == wmppsBuffering)
-        ClickPause();
-    else
-        ClickPlay();
-}
-
 void toggleFullScreen()
 {
     if (!Main)
@@ -118,7 +107,7 @@ private:
             PlayNextRow();
             return true;
         case Qt::Key_Space:
-            togglePlay();
+            ClickPlayPause();
             return true;
         case Qt::Key_Left:
             seekBy(-kSeekStepSeconds);

@@ -80,15 +80,8 @@ QMenu *BuildVideoMenu(QWidget *parent)
     MediaPlayer *player = Main->播放器;
     QObject::connect(addItem(menu, "打开文件", QStringLiteral("打开文件…"), "Ctrl+O"), &QAction::triggered, menu,
         [] { OpenMedia(); });
-    QObject::connect(addItem(menu, "播放暂停", QStringLiteral("播放/暂停"), "Space"), &QAction::triggered, menu, [] {
-        if (!Main)
-            return;
-        const int state = Main->播放器->playState();
-        if (state == wmppsPlaying || state == wmppsBuffering)
-            ClickPause();
-        else
-            ClickPlay();
-    });
+    QObject::connect(addItem(menu, "播放暂停", QStringLiteral("播放/暂停"), "Space"), &QAction::triggered, menu,
+        [] { ClickPlayPause(); });
     QObject::connect(
         addItem(menu, "停止", QStringLiteral("停止"), nullptr), &QAction::triggered, menu, [] { ClickStop(); });
     if (player->fullScreen()) {

@@ -142,3 +142,14 @@ void ClickPause()
         State.PlayerControls->pause();
     StopRealTimeClock();
 }
+
+void ClickPlayPause()
+{
+    if (!Main)
+        return;
+    const int state = Main->播放器->playState();
+    if (state == wmppsPlaying || state == wmppsBuffering)
+        ClickPause();
+    else
+        ClickPlay();
+}

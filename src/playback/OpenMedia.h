@@ -16,4 +16,7 @@ void RememberOpenFolder(const QString &path);
 void ClickOpen();
 void ClickPlay();
 void ClickPause();
+// Pauses what plays (or buffers), plays otherwise: Space, the context
+// menu's 播放/暂停 and the desktop's play-pause key.
+void ClickPlayPause();
 void ClickStop();
