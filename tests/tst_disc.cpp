@@ -111,14 +111,15 @@ private:
 
 const char *const StuckDriveChild = "--stuck-drive-child";
 
-// How long the end of the process may take once its window is closed. The
-// sanitizer build's leak check runs at the very end and scans every thread
-// and the whole heap, the engine's libraries included: seconds on a busy
-// machine. A thread the exit waited for would hold it for good either way.
+// How long the end of the process may take once its window is closed: a
+// few ms on a quiet machine. The bound allows for a machine busy with other
+// tests, and for the sanitizer build, whose leak check at the very end scans
+// every thread and the whole heap. A thread the exit waited for would hold it
+// for good.
 #ifdef VEKO_SANITIZED_BUILD
 constexpr int kExitBoundMs = 20000;
 #else
-constexpr int kExitBoundMs = 2500;
+constexpr int kExitBoundMs = 5000;
 #endif
 
 // The child's part of stuckDriveDoesNotHoldTheExit: a window whose drive

@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
+#include "library/Detached.h"
 #include "library/MediaKey.h"
 #include "library/ResumeStore.h"
 #include "platform/DataPaths.h"
@@ -84,31 +84,26 @@ ResumeStore *openStore()
 }
 
 // Existence checks of paths may block on a network mount: they run on a
-// pool thread; the entries are removed back on the window's thread.
+// thread that the exit does not wait for; the entries are removed back on the
+// window's thread.
 void pruneMissingFiles()
 {
     const qint64 before = QDateTime::currentSecsSinceEpoch() - kPruneAfterSeconds;
     const QList<std::pair<QString, QString>> entries = store->localEntriesOlderThan(before);
     if (entries.isEmpty() || !Main)
         return;
-    QPointer<QObject> context(Main.data());
-    QThreadPool::globalInstance()->start([entries, before, context] {
+    RunDetached(Main, [entries, before]() -> std::function<void()> {
         QStringList gone;
         for (const auto &[key, path] : entries) {
             if (!QFileInfo::exists(path))
                 gone.append(key);
         }
-        if (gone.isEmpty() || !context)
-            return;
-        QMetaObject::invokeMethod(
-            context.data(),
-            [gone, before] {
-                if (!store)
-                    return;
-                for (const QString &key : gone)
-                    store->removeIfOlder(key, before);
-            },
-            Qt::QueuedConnection);
+        return [gone, before] {
+            if (!store)
+                return;
+            for (const QString &key : gone)
+                store->removeIfOlder(key, before);
+        };
     });
 }
 
