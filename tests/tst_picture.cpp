@@ -15,6 +15,7 @@
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
+#include "ShownPicture.h"
 #include "StatusRecorder.h"
 #include "app/KeyControls.h"
 #include "app/VideoMenu.h"
@@ -64,7 +65,7 @@ bool within(double measured, double expected)
 
 QString describe(QWidget *video)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     const Extent across = pictureExtent(image, Qt::Horizontal);
     const Extent down = pictureExtent(image, Qt::Vertical);
     return QStringLiteral("area %1x%2, picture %3..%4 x %5..%6")
@@ -79,7 +80,7 @@ QString describe(QWidget *video)
 // The picture has the shape, as large as the area allows, with bars.
 bool showsShape(QWidget *video, double ratio)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     const QRectF shown = fitted(ratio, image.size());
     const Extent across = pictureExtent(image, Qt::Horizontal);
     const Extent down = pictureExtent(image, Qt::Vertical);
@@ -243,17 +244,17 @@ void TestPicture::messagesShowInThePicture()
     QImage before;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QImage a = video->grab().toImage();
+            const QImage a = ShownPicture(video);
             QTest::qWait(300);
-            before = video->grab().toImage();
+            before = ShownPicture(video);
             return differingPixels(a, before) == 0;
         }(),
         10000);
 
     // A seek by key: its message appears in the picture, then goes.
     QTest::keyClick(video, Qt::Key_Right);
-    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(video->grab().toImage(), before) > 50, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(video->grab().toImage(), before) == 0, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(ShownPicture(video), before) > 50, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(ShownPicture(video), before) == 0, 8000);
     // The program's own changes show nothing: the volume reset of an open
     // went by without a message (the picture was clean before the key).
     QCOMPARE(player->playState(), int(wmppsPaused));
@@ -263,7 +264,7 @@ void TestPicture::messagesShowInThePicture()
 // bar (some 30 pixels wide) beside a 4:3 picture in the wider video area.
 int brightInTheCorner(QWidget *video)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     int n = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 26; ++x)
