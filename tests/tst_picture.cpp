@@ -16,6 +16,7 @@
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
 #include "ShownPicture.h"
+#include "XPointer.h"
 #include "StatusRecorder.h"
 #include "app/KeyControls.h"
 #include "app/VideoMenu.h"
@@ -123,6 +124,7 @@ private slots:
     void messagesShowInThePicture();
     void volumeMessageOnlyForTheUser();
     void contextMenuOverTheVideo();
+    void mouseOverThePictureThroughX();
 
 private:
     MainWindow *startPlaying(const QString &clip);
@@ -321,6 +323,36 @@ void TestPicture::contextMenuOverTheVideo()
     full->trigger();
     menu->close();
     QTRY_VERIFY(!player->fullScreen());
+}
+
+// The mouse over the picture as the X server delivers it, to the window under
+// the pointer (the surface's own, where it has one): the wheel sets the
+// volume, the right button opens the video menu, a double-click enters full
+// screen and another leaves it.
+void TestPicture::mouseOverThePictureThroughX()
+{
+    MainWindow *w = startPlaying(QStringLiteral("160x120.y4m"));
+    QVERIFY(w);
+    MediaPlayer *player = w->播放器;
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
+    QVERIFY(video);
+
+    const int volume = State.PlayerSettings->volume();
+    QVERIFY(ClickThroughX(video, volume > 0 ? 5 : 4));
+    QTRY_VERIFY(State.PlayerSettings->volume() != volume);
+
+    QVERIFY(ClickThroughX(video, 3));
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("视频菜单"));
+    QApplication::activePopupWidget()->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    QVERIFY(ClickThroughX(video, 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(player->fullScreen() && video->size() == video->screen()->size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsShape(video, 4.0 / 3.0), 5000);
+    QVERIFY(ClickThroughX(video, 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(!player->fullScreen() && video->window() == w, 5000);
+    QCOMPARE(player->playState(), int(wmppsPlaying));
 }
 
 QTEST_MAIN(TestPicture)
