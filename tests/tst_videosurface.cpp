@@ -25,6 +25,7 @@
 #include "StatusRecorder.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
 #include "platform/player/SwVideoSurface.h"
+#include "platform/player/XShmOutput.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "ui/MainWindow.h"
@@ -181,9 +182,11 @@ auto chooseSoftwarePath(bool sharedMemory)
 }
 
 // The surface took the way asked for: its own native window, which Qt does
-// not paint, for shared memory; Qt's painting otherwise.
+// not paint, for shared memory where the X server offers it; Qt's painting
+// otherwise.
 bool tookThePath(QWidget *video, VideoSurfaceKind kind, bool sharedMemory)
 {
+    sharedMemory = sharedMemory && XShmOutput::available();
     if (kind != VideoSurfaceKind::Software)
         return !sharedMemory;
     auto *surface = qobject_cast<SwVideoSurface *>(video);
@@ -227,6 +230,9 @@ private slots:
 void TestVideoSurface::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // Xvfb offers shared memory unless told not to (a second run of this
+    // test starts it so, and says so).
+    QCOMPARE(XShmOutput::available(), !qEnvironmentVariableIsSet("VEKO_TEST_X_WITHOUT_SHM"));
 }
 
 void TestVideoSurface::pictureFollowsTheWindow_data()
