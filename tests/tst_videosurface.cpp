@@ -10,6 +10,7 @@
 // server offers it (Xvfb does), or paints them as an image (the fallback).
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -225,6 +226,8 @@ private slots:
     void mediaWithoutPictureLeavesTheAreaBlack_data();
     void mediaWithoutPictureLeavesTheAreaBlack();
     void framesFollowOneAnother();
+    void pausedPictureComesBackWhenUncovered_data();
+    void pausedPictureComesBackWhenUncovered();
 };
 
 void TestVideoSurface::initTestCase()
@@ -432,6 +435,52 @@ void TestVideoSurface::framesFollowOneAnother()
     QTRY_VERIFY2_WITH_TIMEOUT(near(middle(), Qt::red), qPrintable(middle().name()), 15000);
     QTRY_VERIFY2_WITH_TIMEOUT(near(middle(), Qt::blue), qPrintable(middle().name()), 15000);
     QCOMPARE(player->playState(), int(wmppsPlaying));
+}
+
+void TestVideoSurface::pausedPictureComesBackWhenUncovered_data()
+{
+    pictureFollowsTheWindow_data();
+}
+
+// A window over the paused picture and away again: the X server has not kept
+// what was under it (Xvfb keeps no backing store), so the surface draws its
+// last frame again when its window is exposed.
+void TestVideoSurface::pausedPictureComesBackWhenUncovered()
+{
+    QFETCH(VideoSurfaceKind, kind);
+    QFETCH(bool, sharedMemory);
+    const auto restore = chooseSoftwarePath(sharedMemory);
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("bars.y4m"));
+    MediaFixtures::Y4mSpec spec;
+    spec.seconds = 30;
+    QVERIFY(MediaFixtures::writeY4m(clip, spec));
+
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MediaPlayer *player = w->播放器;
+    MediaPlayerEngineAccess::setVideoSurfaceKind(*player, kind);
+    StatusRecorder rec(w);
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
+    QVERIFY(video);
+    QVERIFY(tookThePath(video, kind, sharedMemory));
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 15000);
+    State.PlayerControls->pause();
+    QTRY_COMPARE(player->playState(), int(wmppsPaused));
+
+    // A grey window over the whole picture.
+    QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setPalette(QPalette(Qt::gray));
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(QRect(video->mapToGlobal(QPoint(0, 0)), video->size()).adjusted(-10, -10, 10, 10));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QTRY_VERIFY2_WITH_TIMEOUT(!showsTheBars(video), qPrintable(describe(video)), 5000);
+    cover.hide();
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
+    QCOMPARE(player->playState(), int(wmppsPaused));
 }
 
 int main(int argc, char *argv[])
