@@ -168,7 +168,8 @@ void XShmOutput::waitForServer(Segment &segment)
 unsigned char *XShmOutput::nextBuffer(QSize size, size_t *stride)
 {
     // The request's widths and heights are 16-bit.
-    if (!m_connection || size.isEmpty() || size.width() > 16000 || size.height() > 16000)
+    if (!m_connection || xcb_connection_has_error(m_connection) || size.isEmpty() || size.width() > 16000
+        || size.height() > 16000)
         return nullptr;
     m_current ^= 1;
     Segment &segment = m_segments[m_current];
