@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libmpv-dev libsqlite3-dev
   qt6-image-formats-plugins qt6-translations-l10n
   fonts-noto-cjk libgl1-mesa-dri
-  xvfb xauth openbox libxcb1-dev
+  xvfb xauth openbox libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev
   dbus libxss-dev
   clang libclang-rt-14-dev
   ffmpeg

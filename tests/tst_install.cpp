@@ -333,7 +333,9 @@ void TestInstall::debianPackage()
     for (const QString &d : depends)
         names << d.section(u' ', 0, 0);
     for (const char *needed : {"libmpv2", "libsqlite3-0", "fonts-noto-cjk", "qt6-qpa-plugins", "libqt6core6",
-             "libqt6gui6", "libqt6widgets6", "libqt6openglwidgets6", "libc6", "libxss1"})
+             "libqt6gui6", "libqt6widgets6", "libqt6openglwidgets6", "libc6", "libxss1",
+             // The software video's shared-memory output, linked.
+             "libxcb1", "libxcb-shm0"})
         QVERIFY2(names.contains(QString::fromLatin1(needed)), qPrintable(field("Depends")));
     // The program talks to itself over a plain socket: no network module.
     QVERIFY2(!names.contains(QStringLiteral("libqt6network6")), qPrintable(field("Depends")));

@@ -15,6 +15,8 @@
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
+#include "ShownPicture.h"
+#include "XPointer.h"
 #include "StatusRecorder.h"
 #include "app/KeyControls.h"
 #include "app/VideoMenu.h"
@@ -64,7 +66,7 @@ bool within(double measured, double expected)
 
 QString describe(QWidget *video)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     const Extent across = pictureExtent(image, Qt::Horizontal);
     const Extent down = pictureExtent(image, Qt::Vertical);
     return QStringLiteral("area %1x%2, picture %3..%4 x %5..%6")
@@ -79,7 +81,7 @@ QString describe(QWidget *video)
 // The picture has the shape, as large as the area allows, with bars.
 bool showsShape(QWidget *video, double ratio)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     const QRectF shown = fitted(ratio, image.size());
     const Extent across = pictureExtent(image, Qt::Horizontal);
     const Extent down = pictureExtent(image, Qt::Vertical);
@@ -122,6 +124,7 @@ private slots:
     void messagesShowInThePicture();
     void volumeMessageOnlyForTheUser();
     void contextMenuOverTheVideo();
+    void mouseOverThePictureThroughX();
 
 private:
     MainWindow *startPlaying(const QString &clip);
@@ -243,17 +246,17 @@ void TestPicture::messagesShowInThePicture()
     QImage before;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            const QImage a = video->grab().toImage();
+            const QImage a = ShownPicture(video);
             QTest::qWait(300);
-            before = video->grab().toImage();
+            before = ShownPicture(video);
             return differingPixels(a, before) == 0;
         }(),
         10000);
 
     // A seek by key: its message appears in the picture, then goes.
     QTest::keyClick(video, Qt::Key_Right);
-    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(video->grab().toImage(), before) > 50, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(video->grab().toImage(), before) == 0, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(ShownPicture(video), before) > 50, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(ShownPicture(video), before) == 0, 8000);
     // The program's own changes show nothing: the volume reset of an open
     // went by without a message (the picture was clean before the key).
     QCOMPARE(player->playState(), int(wmppsPaused));
@@ -263,7 +266,7 @@ void TestPicture::messagesShowInThePicture()
 // bar (some 30 pixels wide) beside a 4:3 picture in the wider video area.
 int brightInTheCorner(QWidget *video)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     int n = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 26; ++x)
@@ -320,6 +323,36 @@ void TestPicture::contextMenuOverTheVideo()
     full->trigger();
     menu->close();
     QTRY_VERIFY(!player->fullScreen());
+}
+
+// The mouse over the picture as the X server delivers it, to the window under
+// the pointer (the surface's own, where it has one): the wheel sets the
+// volume, the right button opens the video menu, a double-click enters full
+// screen and another leaves it.
+void TestPicture::mouseOverThePictureThroughX()
+{
+    MainWindow *w = startPlaying(QStringLiteral("160x120.y4m"));
+    QVERIFY(w);
+    MediaPlayer *player = w->播放器;
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
+    QVERIFY(video);
+
+    const int volume = State.PlayerSettings->volume();
+    QVERIFY(ClickThroughX(video, volume > 0 ? 5 : 4));
+    QTRY_VERIFY(State.PlayerSettings->volume() != volume);
+
+    QVERIFY(ClickThroughX(video, 3));
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("视频菜单"));
+    QApplication::activePopupWidget()->close();
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    QVERIFY(ClickThroughX(video, 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(player->fullScreen() && video->size() == video->screen()->size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsShape(video, 4.0 / 3.0), 5000);
+    QVERIFY(ClickThroughX(video, 1, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(!player->fullScreen() && video->window() == w, 5000);
+    QCOMPARE(player->playState(), int(wmppsPlaying));
 }
 
 QTEST_MAIN(TestPicture)

@@ -13,6 +13,7 @@
 
 #include "MediaFixtures.h"
 #include "ProgramFixture.h"
+#include "ShownPicture.h"
 #include "StatusRecorder.h"
 #include "platform/DropTarget.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
@@ -35,7 +36,7 @@ const QByteArray kGb18030 = QByteArray::fromHex("d6d0cec4d7d6c4bb");
 // field, the subtitle white letters.
 int subtitlePixels(QWidget *video)
 {
-    const QImage picture = video->grab().toImage();
+    const QImage picture = ShownPicture(video);
     int count = 0;
     for (int y = picture.height() / 2; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
@@ -91,7 +92,7 @@ QWidget *TestSubtitles::play(ProgramFixture &fixture, const QString &clip)
     // The picture is up (a dark field), read in its upper middle: it keeps its
     // shape, so the area's sides may be black bars.
     const auto lit = [video] {
-        const QImage picture = video->grab().toImage();
+        const QImage picture = ShownPicture(video);
         return picture.pixelColor(picture.width() / 2, picture.height() / 4).red() > 20;
     };
     if (!video || !QTest::qWaitFor(lit, 5000))

@@ -25,6 +25,7 @@
 #include "MediaFixtures.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
+#include "ShownPicture.h"
 #include "StatusRecorder.h"
 #include "app/KeyControls.h"
 #include "platform/DropTarget.h"
@@ -159,7 +160,7 @@ QString checkedText(const QMenu &menu)
 // subtitles white letters): from top to bottom, as shares of the height.
 int brightPixels(QWidget *video, double top, double bottom)
 {
-    const QImage picture = video->grab().toImage();
+    const QImage picture = ShownPicture(video);
     int count = 0;
     for (int y = int(picture.height() * top); y < int(picture.height() * bottom); ++y)
         for (int x = 0; x < picture.width(); ++x) {

@@ -4,9 +4,14 @@
 // where they are, in their colours, at the window's size, after a resize,
 // in full screen and back, and the surface must go black when the media
 // stops or when media without a picture follows. The picture keeps its shape
-// in any area: a disc stays round, black bars fill the rest.
+// in any area: a disc stays round, black bars fill the rest. The pictures
+// are read from the X server, as the user sees them: the software surface
+// puts them into a window of its own through shared memory, where the
+// server offers it (Xvfb does), or paints them as an image (the fallback).
 #include <QApplication>
 #include <QImage>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,8 +22,11 @@
 #include "MediaFixtures.h"
 #include "OpenAndPlay.h"
 #include "ProgramFixture.h"
+#include "ShownPicture.h"
 #include "StatusRecorder.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
+#include "platform/player/SwVideoSurface.h"
+#include "platform/player/XShmOutput.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "ui/MainWindow.h"
@@ -52,7 +60,9 @@ QRectF fitted(QSizeF picture, QSizeF area, bool stretch = true)
 // the fixture's size), as the widget paints them.
 QList<QColor> barColours(QWidget *video)
 {
-    const QImage picture = video->grab().toImage();
+    const QImage picture = ShownPicture(video);
+    if (picture.isNull())
+        return {};
     const QRectF shown = fitted(QSizeF(64, 48), picture.size());
     QList<QColor> colours;
     for (int i = 0; i < kBars.size(); ++i) {
@@ -110,7 +120,7 @@ struct DiscReading {
 
 DiscReading readDisc(QWidget *video)
 {
-    const QImage image = video->grab().toImage();
+    const QImage image = ShownPicture(video);
     return {image.size(), brighterThan(image, 64, Qt::Horizontal), brighterThan(image, 64, Qt::Vertical),
         brighterThan(image, 192, Qt::Horizontal), brighterThan(image, 192, Qt::Vertical)};
 }
@@ -137,6 +147,8 @@ bool showsTheDisc(QWidget *video, QSize picture, double disc, bool stretch)
 bool showsTheBars(QWidget *video)
 {
     const QList<QColor> colours = barColours(video);
+    if (colours.size() != kBars.size())
+        return false;
     for (int i = 0; i < kBars.size(); ++i)
         if (!near(colours[i], kBars[i]))
             return false;
@@ -145,7 +157,10 @@ bool showsTheBars(QWidget *video)
 
 bool isBlack(QWidget *video)
 {
-    for (const QColor &c : barColours(video))
+    const QList<QColor> colours = barColours(video);
+    if (colours.size() != kBars.size())
+        return false;
+    for (const QColor &c : colours)
         if (!near(c, Qt::black))
             return false;
     return true;
@@ -157,6 +172,29 @@ QString describe(QWidget *video)
     for (const QColor &c : barColours(video))
         parts << c.name();
     return QStringLiteral("%1x%2: %3").arg(video->width()).arg(video->height()).arg(parts.join(u' '));
+}
+
+// The software surface goes the way the row asks for; the default (shared
+// memory where the server offers it) again when the returned guard goes.
+auto chooseSoftwarePath(bool sharedMemory)
+{
+    SwVideoSurface::setSharedMemoryAllowed(sharedMemory);
+    return qScopeGuard([] { SwVideoSurface::setSharedMemoryAllowed(true); });
+}
+
+// The surface took the way asked for: its own native window, which Qt does
+// not paint, for shared memory where the X server offers it; Qt's painting
+// otherwise.
+bool tookThePath(QWidget *video, VideoSurfaceKind kind, bool sharedMemory)
+{
+    sharedMemory = sharedMemory && XShmOutput::available();
+    if (kind != VideoSurfaceKind::Software)
+        return !sharedMemory;
+    auto *surface = qobject_cast<SwVideoSurface *>(video);
+    if (!surface || surface->usesSharedMemory() != sharedMemory)
+        return false;
+    return !sharedMemory
+        || (video->internalWinId() != 0 && video->testAttribute(Qt::WA_PaintOnScreen) && !video->paintEngine());
 }
 
 } // namespace
@@ -187,23 +225,33 @@ private slots:
     void pictureKeepsItsShape();
     void mediaWithoutPictureLeavesTheAreaBlack_data();
     void mediaWithoutPictureLeavesTheAreaBlack();
+    void framesFollowOneAnother();
+    void pausedPictureComesBackWhenUncovered_data();
+    void pausedPictureComesBackWhenUncovered();
 };
 
 void TestVideoSurface::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // Xvfb offers shared memory unless told not to (a second run of this
+    // test starts it so, and says so).
+    QCOMPARE(XShmOutput::available(), !qEnvironmentVariableIsSet("VEKO_TEST_X_WITHOUT_SHM"));
 }
 
 void TestVideoSurface::pictureFollowsTheWindow_data()
 {
     QTest::addColumn<VideoSurfaceKind>("kind");
-    QTest::newRow("software") << VideoSurfaceKind::Software;
-    QTest::newRow("OpenGL") << VideoSurfaceKind::OpenGL;
+    QTest::addColumn<bool>("sharedMemory");
+    QTest::newRow("software, shared memory") << VideoSurfaceKind::Software << true;
+    QTest::newRow("software, image") << VideoSurfaceKind::Software << false;
+    QTest::newRow("OpenGL") << VideoSurfaceKind::OpenGL << false;
 }
 
 void TestVideoSurface::pictureFollowsTheWindow()
 {
     QFETCH(VideoSurfaceKind, kind);
+    QFETCH(bool, sharedMemory);
+    const auto restore = chooseSoftwarePath(sharedMemory);
     QTemporaryDir media;
     const QString clip = media.filePath(QStringLiteral("bars.y4m"));
     MediaFixtures::Y4mSpec spec;
@@ -221,6 +269,7 @@ void TestVideoSurface::pictureFollowsTheWindow()
     QCOMPARE(MediaPlayerEngineAccess::videoSurfaceKind(*player), kind);
     QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
     QVERIFY(video);
+    QVERIFY(tookThePath(video, kind, sharedMemory));
 
     // The picture fills the player (stretched to fit), bars in place.
     QCOMPARE(video->size(), player->size());
@@ -239,6 +288,7 @@ void TestVideoSurface::pictureFollowsTheWindow()
     QTRY_VERIFY_WITH_TIMEOUT(video->window() == w && video->size() == player->size(), 5000);
     QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
     QCOMPARE(player->playState(), int(wmppsPlaying));
+    QVERIFY(tookThePath(video, kind, sharedMemory));
 
     // Stopped: black.
     State.PlayerControls->stop();
@@ -248,23 +298,29 @@ void TestVideoSurface::pictureFollowsTheWindow()
 void TestVideoSurface::pictureKeepsItsShape_data()
 {
     QTest::addColumn<VideoSurfaceKind>("kind");
+    QTest::addColumn<bool>("sharedMemory");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<bool>("stretch");
-    const QList<std::pair<const char *, VideoSurfaceKind>> kinds{
-        {"software", VideoSurfaceKind::Software}, {"OpenGL", VideoSurfaceKind::OpenGL}};
-    for (const auto &[name, kind] : kinds) {
-        QTest::addRow("%s, 4:3 stretched", name) << kind << QSize(160, 120) << true;
-        QTest::addRow("%s, portrait stretched", name) << kind << QSize(72, 128) << true;
-        QTest::addRow("%s, 16:9 stretched", name) << kind << QSize(160, 90) << true;
-        QTest::addRow("%s, 4:3 not stretched", name) << kind << QSize(160, 120) << false;
+    const QList<std::tuple<const char *, VideoSurfaceKind, bool>> kinds{
+        {"software", VideoSurfaceKind::Software, true}, {"OpenGL", VideoSurfaceKind::OpenGL, false}};
+    for (const auto &[name, kind, shm] : kinds) {
+        QTest::addRow("%s, 4:3 stretched", name) << kind << shm << QSize(160, 120) << true;
+        QTest::addRow("%s, portrait stretched", name) << kind << shm << QSize(72, 128) << true;
+        QTest::addRow("%s, 16:9 stretched", name) << kind << shm << QSize(160, 90) << true;
+        QTest::addRow("%s, 4:3 not stretched", name) << kind << shm << QSize(160, 120) << false;
     }
+    // The image the engine letterboxes is the same on the way through Qt.
+    QTest::newRow("software image, portrait stretched")
+        << VideoSurfaceKind::Software << false << QSize(72, 128) << true;
 }
 
 void TestVideoSurface::pictureKeepsItsShape()
 {
     QFETCH(VideoSurfaceKind, kind);
+    QFETCH(bool, sharedMemory);
     QFETCH(QSize, picture);
     QFETCH(bool, stretch);
+    const auto restore = chooseSoftwarePath(sharedMemory);
     constexpr double disc = 0.8;
     QTemporaryDir media;
     const QString clip = media.filePath(QStringLiteral("disc.y4m"));
@@ -287,6 +343,7 @@ void TestVideoSurface::pictureKeepsItsShape()
     QVERIFY(QTest::qWaitFor([&] { return player.playState() == wmppsPlaying; }, 15000));
     QWidget *video = MediaPlayerEngineAccess::videoWidget(player);
     QVERIFY(video);
+    QVERIFY(tookThePath(video, kind, sharedMemory));
     QCOMPARE(video->size(), QSize(640, 360));
     QVERIFY2(QTest::qWaitFor([&] { return showsTheDisc(video, picture, disc, stretch); }, 5000),
         qPrintable(readDisc(video).text()));
@@ -309,6 +366,8 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack_data()
 void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
 {
     QFETCH(VideoSurfaceKind, kind);
+    QFETCH(bool, sharedMemory);
+    const auto restore = chooseSoftwarePath(sharedMemory);
     QTemporaryDir media;
     const QString clip = media.filePath(QStringLiteral("bars.y4m"));
     const QString music = media.filePath(QStringLiteral("tone.wav"));
@@ -345,6 +404,83 @@ void TestVideoSurface::mediaWithoutPictureLeavesTheAreaBlack()
     QVERIFY(OpenAndWaitForPlaying(rec, clip));
     QVERIFY2(QTest::qWaitFor([&] { return showsTheBars(video); }, 5000), qPrintable(describe(video)));
     QVERIFY(player->hasVideo());
+}
+
+// The frames of the file follow one another in the surface's X window (red,
+// then blue), put there through shared memory.
+void TestVideoSurface::framesFollowOneAnother()
+{
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("red-then-blue.y4m"));
+    QVERIFY(MediaFixtures::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("color=c=red:s=64x48:r=25:d=4"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+        QStringLiteral("-i"), QStringLiteral("color=c=blue:s=64x48:r=25:d=30"), QStringLiteral("-filter_complex"),
+        QStringLiteral("[0][1]concat=n=2:v=1,format=yuv420p"), QStringLiteral("-f"), QStringLiteral("yuv4mpegpipe"),
+        clip}));
+
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MediaPlayer *player = w->播放器;
+    MediaPlayerEngineAccess::setVideoSurfaceKind(*player, VideoSurfaceKind::Software);
+    StatusRecorder rec(w);
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
+    QVERIFY(video);
+    QVERIFY(tookThePath(video, VideoSurfaceKind::Software, true));
+    const auto middle = [video] {
+        const QImage picture = ShownPicture(video);
+        return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(near(middle(), Qt::red), qPrintable(middle().name()), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(near(middle(), Qt::blue), qPrintable(middle().name()), 15000);
+    QCOMPARE(player->playState(), int(wmppsPlaying));
+}
+
+void TestVideoSurface::pausedPictureComesBackWhenUncovered_data()
+{
+    pictureFollowsTheWindow_data();
+}
+
+// A window over the paused picture and away again: the X server has not kept
+// what was under it (Xvfb keeps no backing store), so the surface draws its
+// last frame again when its window is exposed.
+void TestVideoSurface::pausedPictureComesBackWhenUncovered()
+{
+    QFETCH(VideoSurfaceKind, kind);
+    QFETCH(bool, sharedMemory);
+    const auto restore = chooseSoftwarePath(sharedMemory);
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("bars.y4m"));
+    MediaFixtures::Y4mSpec spec;
+    spec.seconds = 30;
+    QVERIFY(MediaFixtures::writeY4m(clip, spec));
+
+    ProgramFixture fixture;
+    MainWindow *w = fixture.start();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MediaPlayer *player = w->播放器;
+    MediaPlayerEngineAccess::setVideoSurfaceKind(*player, kind);
+    StatusRecorder rec(w);
+    QVERIFY(OpenAndWaitForPlaying(rec, clip));
+    QWidget *video = MediaPlayerEngineAccess::videoWidget(*player);
+    QVERIFY(video);
+    QVERIFY(tookThePath(video, kind, sharedMemory));
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 15000);
+    State.PlayerControls->pause();
+    QTRY_COMPARE(player->playState(), int(wmppsPaused));
+
+    // A grey window over the whole picture.
+    QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setPalette(QPalette(Qt::gray));
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(QRect(video->mapToGlobal(QPoint(0, 0)), video->size()).adjusted(-10, -10, 10, 10));
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QTRY_VERIFY2_WITH_TIMEOUT(!showsTheBars(video), qPrintable(describe(video)), 5000);
+    cover.hide();
+    QTRY_VERIFY2_WITH_TIMEOUT(showsTheBars(video), qPrintable(describe(video)), 5000);
+    QCOMPARE(player->playState(), int(wmppsPaused));
 }
 
 int main(int argc, char *argv[])

@@ -2,14 +2,17 @@
 // and reports the process CPU time used while it plays; optionally saves a
 // screenshot of the window. Run under a real display or Xvfb:
 //
-//   player_surface_bench FILE [--surface gl|sw|auto] [--size WxH]
+//   player_surface_bench FILE [--surface gl|sw|sw-image|auto] [--size WxH]
 //                        [--seconds N] [--shot PATH] [--shot-after S]
 //                        [--fullscreen] [--no-share]
 //
 // Prints one line: surface, renderer, window size, seconds measured, CPU
-// seconds (user+system) and CPU percent of one core.
+// seconds (user+system) and CPU percent of one core. sw-image is the
+// software surface painting its image through Qt where it would otherwise
+// put its frames into the X server's shared memory.
 #include "platform/player/MediaPlayer.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
+#include "platform/player/SwVideoSurface.h"
 #include "platform/player/VideoSurface.h"
 
 #include <QApplication>
@@ -43,7 +46,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument("file", "media to play");
-    parser.addOption({"surface", "gl, sw or auto", "kind", "auto"});
+    parser.addOption({"surface", "gl, sw, sw-image or auto", "kind", "auto"});
     parser.addOption({"size", "window size", "WxH", "1280x720"});
     parser.addOption({"seconds", "seconds to measure", "n", "10"});
     parser.addOption({"shot", "screenshot file", "path"});
@@ -62,8 +65,9 @@ int main(int argc, char **argv)
     const QString surface = parser.value("surface");
     if (surface == "gl")
         MediaPlayerEngineAccess::setVideoSurfaceKind(player, VideoSurfaceKind::OpenGL);
-    else if (surface == "sw")
+    else if (surface == "sw" || surface == "sw-image")
         MediaPlayerEngineAccess::setVideoSurfaceKind(player, VideoSurfaceKind::Software);
+    SwVideoSurface::setSharedMemoryAllowed(surface != "sw-image");
     player.show();
     player.settings()->setAutoStart(true);
     player.setURL(parser.positionalArguments().first());

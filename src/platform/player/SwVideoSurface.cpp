@@ -1,9 +1,22 @@
 #include "SwVideoSurface.h"
 #include "MpvLibrary.h"
+#include "XShmOutput.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPainter>
 #include <cstdlib>
+
+namespace {
+std::atomic<bool> sharedMemoryAllowed{true};
+}
+
+void SwVideoSurface::setSharedMemoryAllowed(bool allowed)
+{
+    sharedMemoryAllowed.store(allowed);
+}
 
 bool SwVideoSurface::Frame::resize(QSize size)
 {
@@ -21,6 +34,20 @@ bool SwVideoSurface::Frame::resize(QSize size)
 SwVideoSurface::SwVideoSurface(mpv_handle *mpv, QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (sharedMemoryAllowed.load() && QGuiApplication::platformName() == QLatin1String("xcb")
+        && XShmOutput::available()) {
+        auto output = std::make_unique<XShmOutput>();
+        if (output->isValid()) {
+            m_output = std::move(output);
+            // A window of its own, which Qt neither paints nor clears. Only
+            // this one: siblings of native widgets would otherwise become
+            // native too, and every control of the window with them.
+            QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+            setAttribute(Qt::WA_NativeWindow);
+            setAttribute(Qt::WA_PaintOnScreen);
+            setAttribute(Qt::WA_NoSystemBackground);
+        }
+    }
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
@@ -36,6 +63,7 @@ SwVideoSurface::SwVideoSurface(mpv_handle *mpv, QWidget *parent) : QWidget(paren
 SwVideoSurface::~SwVideoSurface()
 {
     release();
+    m_output.reset();
 }
 
 void SwVideoSurface::release()
@@ -54,6 +82,10 @@ void SwVideoSurface::release()
     }
     std::lock_guard lock(m_mutex);
     m_active = false;
+    // The widget may stay: black, as when Qt painted the image. The output
+    // is this thread's from now on.
+    if (m_output)
+        m_output->fillBlack(m_window, m_size);
 }
 
 void SwVideoSurface::setActive(bool active)
@@ -66,7 +98,10 @@ void SwVideoSurface::setActive(bool active)
         m_hasFrame = false;
         ++m_generation;
     }
-    update();
+    if (m_output)
+        wake(true); // black at once, or until the first frame
+    else
+        update();
 }
 
 void SwVideoSurface::requestUpdate(void *ctx)
@@ -90,6 +125,7 @@ void SwVideoSurface::renderLoop()
         m_wakeUp.wait(lock, [this] { return m_stop || m_updatePending || m_redraw; });
         if (m_stop)
             return;
+        const bool redrawAsked = m_redraw;
         const bool redraw = m_redraw && m_hasFrame;
         m_updatePending = m_redraw = false;
         const bool active = m_active;
@@ -99,27 +135,26 @@ void SwVideoSurface::renderLoop()
 
         // Always asked, so that the engine knows the update was seen.
         const uint64_t flags = Mpv()->render_context_update(m_render);
-        bool rendered = false;
-        if (active && !size.isEmpty() && ((flags & MPV_RENDER_UPDATE_FRAME) || redraw) && m_back.resize(size)) {
-            int surfaceSize[2] = {size.width(), size.height()};
-            size_t stride = size_t(m_back.image.bytesPerLine());
-            // QImage::Format_RGB32 is B, G, R, X in memory on little-endian machines.
-            char format[] = "bgr0";
-            mpv_render_param params[] = {
-                {MPV_RENDER_PARAM_SW_SIZE, surfaceSize},
-                {MPV_RENDER_PARAM_SW_FORMAT, format},
-                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                {MPV_RENDER_PARAM_SW_POINTER, m_back.pixels.get()},
-                {MPV_RENDER_PARAM_INVALID, nullptr},
-            };
-            rendered = Mpv()->render_context_render(m_render, params) >= 0;
-        }
+        const bool rendered
+            = active && !size.isEmpty() && ((flags & MPV_RENDER_UPDATE_FRAME) || redraw) && renderFrame(size);
 
         lock.lock();
         // A frame of media that was stopped (or replaced) meanwhile is not shown.
-        if (rendered && m_generation == generation) {
-            std::swap(m_front, m_back);
+        const bool current = rendered && m_generation == generation;
+        if (current)
             m_hasFrame = true;
+        if (m_output) {
+            const quint32 window = m_window;
+            const bool black = redrawAsked && !m_hasFrame;
+            lock.unlock();
+            // The X connection is this thread's: the server is not waited for under the lock.
+            if (current)
+                m_output->put(window, size);
+            else if (black)
+                m_output->fillBlack(window, size);
+            lock.lock();
+        } else if (current) {
+            std::swap(m_front, m_back);
             if (!m_paintQueued.exchange(true)) {
                 QMetaObject::invokeMethod(
                     this,
@@ -133,6 +168,32 @@ void SwVideoSurface::renderLoop()
     }
 }
 
+bool SwVideoSurface::renderFrame(QSize size)
+{
+    unsigned char *pixels = nullptr;
+    size_t stride = 0;
+    if (m_output) {
+        pixels = m_output->nextBuffer(size, &stride);
+    } else if (m_back.resize(size)) {
+        pixels = m_back.pixels.get();
+        stride = size_t(m_back.image.bytesPerLine());
+    }
+    if (!pixels)
+        return false;
+    int surfaceSize[2] = {size.width(), size.height()};
+    // B, G, R, X in memory: QImage::Format_RGB32, and the X server's 24-bit
+    // TrueColor pixels, on little-endian machines.
+    char format[] = "bgr0";
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, surfaceSize},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    return Mpv()->render_context_render(m_render, params) >= 0;
+}
+
 void SwVideoSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -143,8 +204,47 @@ void SwVideoSurface::resizeEvent(QResizeEvent *event)
     wake(true);
 }
 
+bool SwVideoSurface::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        // Full screen moves the widget to another window; its native window
+        // may be made anew then.
+        if (m_output)
+            followWindow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void SwVideoSurface::followWindow()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_window = quint32(internalWinId());
+    }
+    wake(true);
+}
+
+QPaintEngine *SwVideoSurface::paintEngine() const
+{
+    return m_output ? nullptr : QWidget::paintEngine();
+}
+
 void SwVideoSurface::paintEvent(QPaintEvent *)
 {
+    if (m_output) {
+        // Exposed: the last frame again (or black), from the render thread.
+        if (m_thread.joinable())
+            wake(true);
+        else
+            m_output->fillBlack(m_window, m_size);
+        return;
+    }
     QPainter painter(this);
     std::lock_guard lock(m_mutex);
     // Until the frame of a new size is there, the last one is stretched.

@@ -6,6 +6,11 @@
 // nor a busy window's thread makes the engine drop frames. The render thread
 // calls nothing of the engine but the render functions of its context, as
 // the render API requires; the window's thread only swaps finished images.
+//
+// On an X server that offers shared memory (XShmOutput) the widget is a
+// native window Qt does not paint, and the render thread puts each frame
+// straight into it: no copy into the window's backing store. Elsewhere, or
+// when the server cannot attach the memory, the widget paints the image.
 #pragma once
 
 #include "VideoSurface.h"
@@ -19,6 +24,8 @@
 #include <mutex>
 #include <thread>
 
+class XShmOutput;
+
 class SwVideoSurface : public QWidget, public VideoSurface {
     Q_OBJECT
 public:
@@ -30,7 +37,16 @@ public:
     void setActive(bool active) override;
     void release() override;
 
+    // Frames go to the X server through shared memory (decided when made).
+    bool usesSharedMemory() const { return m_output != nullptr; }
+    // Surfaces made from now on paint the image even where shared memory
+    // would do; for tests of that path.
+    static void setSharedMemoryAllowed(bool allowed);
+
+    QPaintEngine *paintEngine() const override;
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -46,8 +62,12 @@ private:
     static void requestUpdate(void *ctx); // engine thread
     void renderLoop();                    // render thread
     void wake(bool redraw);
+    void followWindow(); // window's thread
+    // Render thread: the engine's frame into the segment or m_back.
+    bool renderFrame(QSize size);
 
     mpv_render_context *m_render = nullptr;
+    std::unique_ptr<XShmOutput> m_output; // used by the render thread only
     std::thread m_thread;
 
     std::mutex m_mutex; // guards everything below
@@ -61,6 +81,7 @@ private:
     QSize m_size;             // in device pixels
     Frame m_front;            // painted by the window's thread
     Frame m_back;             // rendered into by the render thread
+    quint32 m_window = 0;     // the native window, for the shared-memory output
 
     std::atomic<bool> m_paintQueued{false};
 };

@@ -2,9 +2,10 @@
 // through libmpv's render API (vo=libmpv).
 //
 // Two kinds: an OpenGL widget (MPV_RENDER_API_TYPE_OPENGL), for machines
-// with a hardware OpenGL driver, and a plain widget painting a QImage the
-// engine renders into (MPV_RENDER_API_TYPE_SW), which is cheaper where
-// OpenGL itself runs on the CPU (Mesa's llvmpipe/softpipe). Platforms
+// with a hardware OpenGL driver, and a plain widget showing what the engine
+// renders on the CPU (MPV_RENDER_API_TYPE_SW), which is cheaper where OpenGL
+// itself runs on the CPU (Mesa's llvmpipe/softpipe): put straight into a
+// window of its own through X shared memory, or painted as a QImage. Platforms
 // without a window system (offscreen) get no surface and play with vo=null.
 #pragma once
 
