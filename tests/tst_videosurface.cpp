@@ -15,10 +15,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
-#include <dlfcn.h>
-#include <link.h>
 
+#include "GraphicsDriver.h"
 #include "MediaFixtures.h"
 #include "OpenAndPlay.h"
 #include "ProgramFixture.h"
@@ -199,26 +197,11 @@ bool tookThePath(QWidget *video, VideoSurfaceKind kind, bool sharedMemory)
 
 } // namespace
 
-// Keeps Mesa's driver loaded until the process ends. It is otherwise
-// unloaded with the last OpenGL context, before the leak checker of the
-// sanitizer build looks, which then cannot name the library its findings
-// come from (and they cannot be told apart from the program's own).
-void keepGraphicsDriverLoaded()
-{
-    dl_iterate_phdr(
-        [](struct dl_phdr_info *info, size_t, void *) {
-            if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
-            return 0;
-        },
-        nullptr);
-}
-
 class TestVideoSurface : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase() { keepGraphicsDriverLoaded(); }
+    void cleanupTestCase() { KeepGraphicsDriverLoaded(); }
     void pictureFollowsTheWindow_data();
     void pictureFollowsTheWindow();
     void pictureKeepsItsShape_data();
