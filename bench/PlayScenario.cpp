@@ -144,12 +144,20 @@ void runPlay(const Options &options)
         if (!Main)
             return;
         const QSize area = Main->播放器->size();
-        report(QStringLiteral("surface=%1 ao=%2 vo_area=%3x%4 state=%5 dropped=%6 decoder_dropped=%7")
+        // Where the picture is in the top-level window: the outside watcher
+        // of "open with" looks there.
+        const QPoint at = Main->播放器->mapTo(Main, QPoint(0, 0));
+        report(QStringLiteral("surface=%1 ao=%2 vo_area=%3x%4 vo_rect=%8,%9,%3x%4 window=%10x%11 state=%5 dropped=%6 "
+                              "decoder_dropped=%7")
                    .arg(surfaceName(), engineText("current-ao"))
                    .arg(area.width())
                    .arg(area.height())
                    .arg(Main->播放器->playState())
-                   .arg(engineText("frame-drop-count"), engineText("decoder-frame-drop-count")));
+                   .arg(engineText("frame-drop-count"), engineText("decoder-frame-drop-count"))
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(Main->width())
+                   .arg(Main->height()));
         finish();
     });
 }
