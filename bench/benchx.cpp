@@ -18,6 +18,9 @@
 //     player's picture area (largestPictureAreaOfPid) as
 //     vo_area=WxH, so that rows said to be of one size are seen to be.
 //
+//     --wakeups: how many times the process's threads ran on a CPU in
+//     that window, and which threads ran most (wakeups=N threads=name:n,..).
+//
 //   benchx first-picture [--area X,Y,WxH] [--handover FILE [--idle-ms N]]
 //                        [--timeout-ms N] -- CMD...
 //     "Open with": CMD ends with the file. The time from just before the
@@ -84,8 +87,10 @@ Args parse(int argc, char **argv, int from)
     int i = from;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string name = argv[i];
-        if (name == "--map" || name == "--report-area")
-            args.options[name] = "1";
+        // Flags take no value (emplace: GCC 12 warns wrongly of an overlap
+        // when a literal is assigned here).
+        if (name == "--map" || name == "--report-area" || name == "--wakeups")
+            args.options.emplace(name, std::string(1, '1'));
         else if (i + 1 < argc)
             args.options[name] = argv[++i];
     }
@@ -230,11 +235,13 @@ int launch(const Args &args)
             const Rect area = largestPictureAreaOfPid(pid);
             out << "vo_area=" << area.width << 'x' << area.height << ' ';
         }
+        const auto runs0 = threadRuns(pid);
         const double cpu0 = processCpuSeconds(pid);
         const double other0 = other ? processCpuSeconds(other) : 0;
         const int64_t w0 = monotonicNs();
         sleepUntil(from + span * 1000000);
         const double cpu1 = processCpuSeconds(pid);
+        const auto runs1 = threadRuns(pid);
         const double other1 = other ? processCpuSeconds(other) : 0;
         const double wall = double(monotonicNs() - w0) / 1e9;
         int status = 0;
@@ -247,6 +254,12 @@ int launch(const Args &args)
             ok = false;
         } else {
             out << "cpu_pct=" << 100.0 * (cpu1 - cpu0) / wall << ' ';
+            if (args.has("--wakeups")) {
+                // "wakeups=N threads=name:n,...": what ran in the window.
+                const std::string text = wakeupText(runs0, runs1);
+                const size_t blank = text.find(' ');
+                out << "wakeups=" << text.substr(0, blank) << " threads=" << text.substr(blank + 1) << ' ';
+            }
             if (other)
                 out << "x_cpu_pct=" << 100.0 * (other1 - other0) / wall << ' ';
         }

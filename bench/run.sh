@@ -181,11 +181,14 @@ cpu_mpv() { # vo file WxH [mpv options]
     quiet "$benchx" launch $(cpu_args) --report-area --mpv-ipc "$sock" -- "${runas[@]}" "${mpv_common[@]}" --vo="$1" \
         --geometry="$3" --input-ipc-server="$sock" "${@:4}" "$2"
 }
-cpu_vlc() { # file WxH
+cpu_vlc() { # file WxH video-width
     # Its Qt window keeps its own size whatever --width/--height say (a video
-    # area of about 600x346); a video window of its own takes them.
+    # area of about 600x346), and a video window of its own ignores them
+    # too: it takes the video's size times --zoom (0.667, not 0.6667, gives
+    # 1920x1080 exactly 1280x720).
+    local zoom; zoom=$(awk -v w="${2%x*}" -v v="$3" 'BEGIN { printf "%.3f", int(w * 1000 / v + 0.999) / 1000 }')
     quiet "$benchx" launch $(cpu_args) --report-area -- "${runas[@]}" "${vlc_common[@]}" --no-embedded-video \
-        --width="${2%x*}" --height="${2#*x}" "$1"
+        --zoom="$zoom" "$1"
 }
 # The size of the picture a CPU line reports ("vo_area=WxH"); the row is
 # named after it, so that a player that did not get the size asked for is
@@ -323,17 +326,17 @@ for r in $(seq "$rounds"); do
             fi
         done
         if [ "$r" -le "$side_rounds" ]; then
-            line=$(cpu_vlc "$f" 1280x720 || true)
+            line=$(cpu_vlc "$f" 1280x720 "$([ "$res" = 720p30 ] && echo 1280 || echo 1920)" || true)
             record cpu "vlc-$res-$(named_area 1280x720 "$line")" "$line"
         fi
     done
 done
 log "CPU while paused"
 for r in $(seq "$side_rounds"); do
-    record paused veko "$(quiet "$benchx" launch --cpu-from-ms 4000 --cpu-ms "$cpu_ms" --wait-exit-ms 4000 -- \
+    record paused veko "$(quiet "$benchx" launch --wakeups --cpu-from-ms 4000 --cpu-ms "$cpu_ms" --wait-exit-ms 4000 -- \
         "${runas[@]}" "$veko_bench" play --rundir "$run_small" --file "$media/h264-720p30.mp4" --pause-after-ms 1000 \
         --seconds "$(awk -v s="$play_seconds" 'BEGIN { print s + 2 }')" | tr '\n' ' ')"
-    record paused mpv-x11 "$(quiet "$benchx" launch --cpu-from-ms 4000 --cpu-ms "$cpu_ms" -- "${runas[@]}" \
+    record paused mpv-x11 "$(quiet "$benchx" launch --wakeups --cpu-from-ms 4000 --cpu-ms "$cpu_ms" -- "${runas[@]}" \
         "${mpv_common[@]}" --vo=x11 --pause --geometry="$default_area" "$media/h264-720p30.mp4")"
 done
 echo "load_after $(cut -d' ' -f1-3 /proc/loadavg)" >>"$raw"

@@ -58,6 +58,11 @@ awk '$1 == "cpu" || $1 == "paused" {
     }
     END { for (k = 1; k <= n; k++) printf "| %s | %s |\n", name[k], list[name[k]] }' "$raw"
 echo "Program layout: $(sed -n 's/^layout veko //p' "$raw")"
+echo
+# What ran while paused: a player that keeps waking shows its threads here.
+echo "Threads that ran in the paused windows (name:runs):"
+echo
+awk '$1 == "paused" { for (i = 3; i <= NF; i++) if ($i ~ /^threads=/) printf "- %s: %s\n", $2, substr($i, 9) }' "$raw"
 
 echo
 echo "| ratio (medians) | value | target |"
