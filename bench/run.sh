@@ -252,7 +252,7 @@ handover_veko() {
     check_window "$(quiet "$benchx" first-picture --area "$default_rect" --handover "$open_file" --idle-ms 1000 \
         -- "${runas[@]}" "$d/veko")"
 }
-openwith_veko >/dev/null; openwith_mpv >/dev/null # warm-up
+openwith_veko >/dev/null || true; openwith_mpv >/dev/null || true # warm-up
 for r in $(seq "$rounds"); do
     record openwith veko "$(openwith_veko)"
     record openwith mpv-x11 "$(openwith_mpv)"
