@@ -11,8 +11,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <time.h>
+#include <unistd.h>
 
 #include "platform/player/MediaPlayer.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
@@ -41,6 +46,31 @@ QString engineText(const char *property)
 {
     return MediaPlayerEngineAccess::property(*Main->播放器, property).toString();
 }
+
+// Milliseconds since this process was made (the fork of whoever started
+// it, which the outside measurements count from), to 10 ms.
+double msSinceProcessStart()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string text;
+    std::getline(in, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) { }
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks))
+        return -1;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6
+        - double(startTicks) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+// When 暂停 was pressed, from the process's start; -1 before.
+double pausedAtMs = -1;
 
 void finish()
 {
@@ -134,8 +164,10 @@ void runPlay(const Options &options)
                     return;
                 QObject::disconnect(*connection);
                 QTimer::singleShot(options.pauseAfterMs, qApp, [] {
-                    if (Main)
-                        Main->按钮_暂停->click();
+                    if (!Main)
+                        return;
+                    Main->按钮_暂停->click();
+                    pausedAtMs = msSinceProcessStart();
                 });
             });
         }
@@ -144,12 +176,21 @@ void runPlay(const Options &options)
         if (!Main)
             return;
         const QSize area = Main->播放器->size();
-        report(QStringLiteral("surface=%1 ao=%2 vo_area=%3x%4 state=%5 dropped=%6 decoder_dropped=%7")
+        // Where the picture is in the top-level window: the outside watcher
+        // of "open with" looks there.
+        const QPoint at = Main->播放器->mapTo(Main, QPoint(0, 0));
+        report(QStringLiteral("surface=%1 ao=%2 vo_area=%3x%4 vo_rect=%8,%9,%3x%4 window=%10x%11 state=%5 dropped=%6 "
+                              "decoder_dropped=%7")
                    .arg(surfaceName(), engineText("current-ao"))
                    .arg(area.width())
                    .arg(area.height())
                    .arg(Main->播放器->playState())
-                   .arg(engineText("frame-drop-count"), engineText("decoder-frame-drop-count")));
+                   .arg(engineText("frame-drop-count"), engineText("decoder-frame-drop-count"))
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(Main->width())
+                   .arg(Main->height())
+            + (pausedAtMs >= 0 ? QStringLiteral(" paused_at_ms=%1").arg(pausedAtMs, 0, 'f', 0) : QString()));
         finish();
     });
 }

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace bench {
 
@@ -40,6 +43,45 @@ long statusKb(int pid, const std::string &field)
             return std::stol(line.substr(field.size()));
     }
     return -1;
+}
+
+std::map<int, ThreadRuns> threadRuns(int pid)
+{
+    std::map<int, ThreadRuns> threads;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &entry : std::filesystem::directory_iterator(tasks, error)) {
+        ThreadRuns thread;
+        std::ifstream comm(entry.path() / "comm");
+        std::getline(comm, thread.name);
+        std::replace(thread.name.begin(), thread.name.end(), ' ', '_');
+        std::ifstream schedstat(entry.path() / "schedstat");
+        long long runNs = 0, waitNs = 0;
+        if (!(schedstat >> runNs >> waitNs >> thread.runs))
+            continue; // ended meanwhile
+        threads[std::atoi(entry.path().filename().c_str())] = thread;
+    }
+    return threads;
+}
+
+std::string wakeupText(const std::map<int, ThreadRuns> &before, const std::map<int, ThreadRuns> &after)
+{
+    std::vector<std::pair<long long, std::string>> ran;
+    long long total = 0;
+    for (const auto &[tid, thread] : after) {
+        const auto was = before.find(tid);
+        const long long runs = thread.runs - (was == before.end() ? 0 : was->second.runs);
+        if (runs <= 0)
+            continue;
+        total += runs;
+        ran.emplace_back(runs, thread.name);
+    }
+    std::sort(ran.begin(), ran.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::ostringstream text;
+    text << total << ' ';
+    for (size_t i = 0; i < ran.size() && i < 5; ++i)
+        text << (i ? "," : "") << ran[i].second << ':' << ran[i].first;
+    return text.str();
 }
 
 } // namespace bench

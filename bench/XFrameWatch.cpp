@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 #include <xcb/damage.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 namespace bench {
@@ -153,7 +154,7 @@ uint32_t findMappedWindowOfPid(int pid, int timeoutMs)
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-    const xcb_atom_t pidAtom = atom ? atom->atom : XCB_ATOM_NONE;
+    const xcb_atom_t pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(atom);
     const int64_t deadline = monotonicNs() + int64_t(timeoutMs) * 1000000;
     uint32_t found = 0;
@@ -182,6 +183,125 @@ uint32_t findMappedWindowOfPid(int pid, int timeoutMs)
     }
     xcb_disconnect(c);
     return found;
+}
+
+Rect windowRect(uint32_t window)
+{
+    Rect rect;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        if (xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)) {
+            rect.width = g->width;
+            rect.height = g->height;
+            std::free(g);
+        }
+    }
+    xcb_disconnect(c);
+    return rect;
+}
+
+namespace {
+
+// Walks the mapped descendants of window at offset (x, y) from the
+// top-level; keeps the largest leaf in best. Returns whether window has a
+// mapped child.
+bool visitLeaves(xcb_connection_t *c, xcb_window_t window, int x, int y, Rect &best)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree)
+        return false;
+    bool hasMapped = false;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t *attrs
+            = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attrs);
+        xcb_get_geometry_reply_t *g
+            = viewable ? xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr) : nullptr;
+        if (!g)
+            continue;
+        hasMapped = true;
+        const Rect here{x + g->x + g->border_width, y + g->y + g->border_width, g->width, g->height};
+        std::free(g);
+        if (!visitLeaves(c, children[i], here.x, here.y, best) && here.width * here.height > best.width * best.height)
+            best = here;
+    }
+    std::free(tree);
+    return hasMapped;
+}
+
+} // namespace
+
+Rect largestLeafArea(uint32_t window)
+{
+    Rect best;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c) && !visitLeaves(c, window, 0, 0, best))
+        best = Rect{};
+    xcb_disconnect(c);
+    return best.width > 0 ? best : windowRect(window);
+}
+
+namespace {
+
+// The process of the X client that made window, from X-Resource; -1 when
+// the server does not say.
+int clientPidOf(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t *reply
+        = xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
+    int pid = -1;
+    if (reply) {
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem; xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length == 4)
+                pid = int(*xcb_res_client_id_value_value(it.data));
+        }
+        std::free(reply);
+    }
+    return pid;
+}
+
+} // namespace
+
+Rect largestPictureAreaOfPid(int pid)
+{
+    Rect best;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return best;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    const xcb_atom_t pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    const xcb_window_t *children = tree ? xcb_query_tree_children(tree) : nullptr;
+    for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t *attrs
+            = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool viewable = attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && !attrs->override_redirect;
+        std::free(attrs);
+        if (!viewable)
+            continue;
+        xcb_get_property_reply_t *prop
+            = xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        bool ours = prop && xcb_get_property_value_length(prop) == 4
+            && *static_cast<uint32_t *>(xcb_get_property_value(prop)) == uint32_t(pid);
+        std::free(prop);
+        if (!ours)
+            ours = clientPidOf(c, children[i]) == pid;
+        if (!ours)
+            continue;
+        const Rect area = largestLeafArea(children[i]);
+        if (area.width * area.height > best.width * best.height)
+            best = area;
+    }
+    std::free(tree);
+    xcb_disconnect(c);
+    return best;
 }
 
 } // namespace bench

@@ -67,4 +67,19 @@ private:
 // only: any client whose window carries _NET_WM_PID = pid.
 uint32_t findMappedWindowOfPid(int pid, int timeoutMs);
 
+// The size of window, at 0,0; an empty rectangle when it is gone.
+Rect windowRect(uint32_t window);
+// Where a player's picture is in its top-level window: the largest mapped
+// descendant that has no mapped children of its own (an embedded video
+// window is such a leaf, the widget containers holding it are not), in the
+// window's coordinates; the whole window when it has no mapped descendant.
+// A picture drawn straight into the top-level (no child window) is not
+// found this way: the caller then gives the rectangle.
+Rect largestLeafArea(uint32_t window);
+// The largest largestLeafArea among the mapped top-level windows of process
+// pid: those whose _NET_WM_PID is pid, and those whose X client the server
+// (X-Resource) says is pid, as a video window made on a connection of its
+// own without _NET_WM_PID is.
+Rect largestPictureAreaOfPid(int pid);
+
 } // namespace bench

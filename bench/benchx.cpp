@@ -14,6 +14,29 @@
 //     (SIGTERM to its process group), unless --wait-exit-ms lets it end by
 //     itself first.
 //
+//     --report-area: at the start of the CPU window, the size of the
+//     player's picture area (largestPictureAreaOfPid) as
+//     vo_area=WxH, so that rows said to be of one size are seen to be.
+//
+//     --wakeups: how many times the process's threads ran on a CPU in
+//     that window, and which threads ran most (wakeups=N threads=name:n,..).
+//
+//   benchx first-picture [--area X,Y,WxH] [--handover FILE [--idle-ms N]]
+//                        [--timeout-ms N] -- CMD...
+//     "Open with": CMD ends with the file. The time from just before the
+//     process is made to the first picture of the file in its first
+//     top-level window (found as --map finds it): the first drawing into the
+//     area after which at least half of its pixels are lit. --area is the
+//     picture's rectangle in the window (default: largestLeafArea). DAMAGE
+//     on the top-level window reports drawing into its child windows too,
+//     and GetImage of it returns theirs, so a picture drawn into a child
+//     window is seen as well as one drawn into the top-level.
+//     --handover FILE: CMD runs first without it, idle (--idle-ms, default
+//     1000, after its window is mapped); then "CMD FILE" is started, and the
+//     time is from just before that second process is made to FILE's first
+//     picture in the FIRST process's window; the second process must have
+//     ended (second_exit_ms, second_status).
+//
 //   benchx mpv-timing --ipc SOCKET --file F --seeks S1,S2,... -- MPV...
 //     Starts mpv (idle, with a window), and once its window is mapped and a
 //     second has passed: time from "loadfile" to the first picture in the
@@ -64,8 +87,10 @@ Args parse(int argc, char **argv, int from)
     int i = from;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string name = argv[i];
-        if (name == "--map")
-            args.options[name] = "1";
+        // Flags take no value (emplace: GCC 12 warns wrongly of an overlap
+        // when a literal is assigned here).
+        if (name == "--map" || name == "--report-area" || name == "--wakeups")
+            args.options.emplace(name, std::string(1, '1'));
         else if (i + 1 < argc)
             args.options[name] = argv[++i];
     }
@@ -206,11 +231,17 @@ int launch(const Args &args)
         const long span = args.number("--cpu-ms", 10000);
         const pid_t other = pid_t(args.number("--also-pid", 0));
         sleepUntil(from);
+        if (args.has("--report-area")) {
+            const Rect area = largestPictureAreaOfPid(pid);
+            out << "vo_area=" << area.width << 'x' << area.height << ' ';
+        }
+        const auto runs0 = threadRuns(pid);
         const double cpu0 = processCpuSeconds(pid);
         const double other0 = other ? processCpuSeconds(other) : 0;
         const int64_t w0 = monotonicNs();
         sleepUntil(from + span * 1000000);
         const double cpu1 = processCpuSeconds(pid);
+        const auto runs1 = threadRuns(pid);
         const double other1 = other ? processCpuSeconds(other) : 0;
         const double wall = double(monotonicNs() - w0) / 1e9;
         int status = 0;
@@ -223,6 +254,12 @@ int launch(const Args &args)
             ok = false;
         } else {
             out << "cpu_pct=" << 100.0 * (cpu1 - cpu0) / wall << ' ';
+            if (args.has("--wakeups")) {
+                // "wakeups=N threads=name:n,...": what ran in the window.
+                const std::string text = wakeupText(runs0, runs1);
+                const size_t blank = text.find(' ');
+                out << "wakeups=" << text.substr(0, blank) << " threads=" << text.substr(blank + 1) << ' ';
+            }
             if (other)
                 out << "x_cpu_pct=" << 100.0 * (other1 - other0) / wall << ' ';
         }
@@ -238,6 +275,136 @@ int launch(const Args &args)
     stop(pid, args.number("--wait-exit-ms", 0));
     std::printf("%s\n", out.str().c_str());
     return ok ? 0 : 1;
+}
+
+// "X,Y,WxH" as a rectangle; an empty one when text is not that.
+Rect parseRect(const std::string &text)
+{
+    Rect r;
+    if (std::sscanf(text.c_str(), "%d,%d,%dx%d", &r.x, &r.y, &r.width, &r.height) != 4)
+        return Rect{};
+    return r;
+}
+
+int firstPicture(const Args &args)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "benchx: no X display\n");
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    const xcb_atom_t pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    const bool handover = args.has("--handover");
+    const int timeoutMs = int(args.number("--timeout-ms", 20000));
+    std::vector<char *> command = args.command;
+    std::string file = args.text("--handover");
+    std::vector<char *> second = command;
+    second.insert(second.end() - 1, file.data()); // before the closing nullptr
+
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    int rc = 0;
+    pid_t secondPid = 0;
+    std::thread reaper;
+    int secondStatus = -1;
+    int64_t secondEnd = -1;
+    int64_t t0 = monotonicNs();
+    const pid_t pid = start(command);
+    [&] {
+        const int64_t mapped = waitForMap(c, pidAtom, pid, timeoutMs);
+        if (mapped < 0) {
+            out << "error=no_window";
+            rc = 1;
+            return;
+        }
+        const uint32_t window = findMappedWindowOfPid(pid, 2000);
+        if (!window) {
+            out << "error=no_window";
+            rc = 1;
+            return;
+        }
+        if (!handover)
+            out << "map_ms=" << double(mapped - t0) / 1e6 << ' ';
+        Rect area = parseRect(args.text("--area"));
+        if (area.width <= 0)
+            area = largestLeafArea(window);
+        const Rect whole = windowRect(window);
+        out << "window=" << whole.width << 'x' << whole.height << " area=" << area.width << 'x' << area.height << '+'
+            << area.x << '+' << area.y << ' ';
+        if (area.x < 0 || area.y < 0 || area.x + area.width > whole.width || area.y + area.height > whole.height
+            || area.width <= 0 || area.height <= 0) {
+            out << "error=area_outside_window";
+            rc = 1;
+            return;
+        }
+        FrameWatch watch;
+        if (!watch.open(window, area)) {
+            out << "error=no_damage";
+            rc = 1;
+            return;
+        }
+        const auto lit = [](const Picture &p) { return litShare(p) > 0.5; };
+        int64_t notBefore = mapped;
+        if (handover) {
+            sleepUntil(mapped + args.number("--idle-ms", 1000) * 1000000);
+            if (lit(watch.grab())) {
+                out << "error=lit_before_handover";
+                rc = 1;
+                return;
+            }
+            watch.drain();
+            t0 = monotonicNs();
+            secondPid = start(second);
+            reaper = std::thread([&] {
+                // Waits up to 10 s for the second process, then ends it.
+                const int64_t deadline = monotonicNs() + 10000000000LL;
+                while (monotonicNs() < deadline) {
+                    if (exited(secondPid, &secondStatus)) {
+                        secondEnd = monotonicNs();
+                        return;
+                    }
+                    sleepMs(1);
+                }
+                stop(secondPid, 0);
+            });
+            notBefore = t0;
+        } else if (lit(watch.grab())) {
+            // Drawn between the map and the watch: credited now, a few
+            // round trips late.
+            out << "first_picture_ms=" << double(monotonicNs() - t0) / 1e6 << " late=1 ";
+            return;
+        }
+        const int64_t shown = watch.waitFor(lit, timeoutMs, notBefore);
+        out << (handover ? "handover_ms=" : "first_picture_ms=") << (shown < 0 ? -1.0 : double(shown - t0) / 1e6)
+            << ' ';
+        if (shown < 0)
+            rc = 1;
+    }();
+    xcb_disconnect(c);
+    if (secondPid > 0) {
+        // The second start hands the file over and ends by itself; its end
+        // was taken by the reaper thread as it happened.
+        reaper.join();
+        if (secondEnd < 0) {
+            out << "second_exit_ms=NA error=second_still_running ";
+            rc = 1;
+        } else {
+            out << "second_exit_ms=" << double(secondEnd - t0) / 1e6 << " second_status=" << secondStatus << ' ';
+            if (secondStatus != 0)
+                rc = 1;
+        }
+    }
+    stop(pid, 0);
+    std::printf("%s\n", out.str().c_str());
+    return rc;
 }
 
 std::vector<double> parseList(const std::string &text)
@@ -317,12 +484,14 @@ int main(int argc, char **argv)
 {
     signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: benchx launch|mpv-timing [options] -- command...\n");
+        std::fprintf(stderr, "usage: benchx launch|first-picture|mpv-timing [options] -- command...\n");
         return 2;
     }
     const Args args = parse(argc, argv, 2);
     if (std::strcmp(argv[1], "launch") == 0)
         return launch(args);
+    if (std::strcmp(argv[1], "first-picture") == 0)
+        return firstPicture(args);
     if (std::strcmp(argv[1], "mpv-timing") == 0)
         return mpvTiming(args);
     std::fprintf(stderr, "benchx: unknown mode %s\n", argv[1]);

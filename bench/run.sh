@@ -35,7 +35,7 @@ cpu_ms=10000; [ $quick = 1 ] && cpu_ms=4000
 log() { echo "== $*" >&2; }
 
 # ---------------------------------------------------------------- packages
-packages=(mpv vlc ffmpeg xvfb cmake g++ pkg-config libxcb1-dev libxcb-damage0-dev libmpv-dev
+packages=(mpv vlc ffmpeg xvfb cmake g++ pkg-config libxcb1-dev libxcb-damage0-dev libxcb-res0-dev libmpv-dev
           qt6-base-dev libgl-dev util-linux)
 missing=()
 for p in "${packages[@]}"; do
@@ -143,7 +143,9 @@ for n in 1 2 3 4 5 6 7 8 9; do # mpv uses shared memory only on displays below 1
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 done
 [ -n "$display" ] || { echo "no free X display :1..:9" >&2; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+# A black root (-br): a window shows what lies beneath it until its owner
+# draws, and Xvfb's default grey weave would count as half lit.
+Xvfb "$display" -screen 0 1920x1080x24 -br -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
@@ -176,20 +178,33 @@ cpu_veko() { # surface file area
 }
 cpu_mpv() { # vo file WxH [mpv options]
     local sock="$tmp/sockets/mpv-$RANDOM.sock"
-    quiet "$benchx" launch $(cpu_args) --mpv-ipc "$sock" -- "${runas[@]}" "${mpv_common[@]}" --vo="$1" \
+    quiet "$benchx" launch $(cpu_args) --report-area --mpv-ipc "$sock" -- "${runas[@]}" "${mpv_common[@]}" --vo="$1" \
         --geometry="$3" --input-ipc-server="$sock" "${@:4}" "$2"
 }
-cpu_vlc() { # file WxH
-    quiet "$benchx" launch $(cpu_args) -- "${runas[@]}" "${vlc_common[@]}" --no-qt-video-autoresize \
-        --width="${2%x*}" --height="${2#*x}" "$1"
+cpu_vlc() { # file WxH video-width
+    # Its Qt window keeps its own size whatever --width/--height say (a video
+    # area of about 600x346), and a video window of its own ignores them
+    # too: it takes the video's size times --zoom (0.667, not 0.6667, gives
+    # 1920x1080 exactly 1280x720).
+    local zoom; zoom=$(awk -v w="${2%x*}" -v v="$3" 'BEGIN { printf "%.3f", int(w * 1000 / v + 0.999) / 1000 }')
+    quiet "$benchx" launch $(cpu_args) --report-area -- "${runas[@]}" "${vlc_common[@]}" --no-embedded-video \
+        --zoom="$zoom" "$1"
 }
+# The size of the picture a CPU line reports ("vo_area=WxH"); the row is
+# named after it, so that a player that did not get the size asked for is
+# left out of that size's comparisons (and shows in the summary's list).
+area_of() { printf '%s\n' "$1" | sed -n 's/.*vo_area=\([0-9]*x[0-9]*\).*/\1/p'; }
 cpu_decode() { quiet "$benchx" launch $(cpu_args) -- "${runas[@]}" ffmpeg -nostdin -loglevel error -re -i "$1" -f null -; }
 
-# The video area of the program's window as it is made.
-default_area=$(quiet "$veko_bench" play --rundir "$run_small" --file "$media/h264-720p30.mp4" --seconds 1.5 \
-    | sed -n 's/.*vo_area=\([0-9]*x[0-9]*\).*/\1/p')
-[ -n "$default_area" ] || { echo "the program did not play" >&2; exit 1; }
-log "default video area $default_area"
+# The video area of the program's window as it is made, its place in the
+# window, and the window's size.
+layout=$(quiet "$veko_bench" play --rundir "$run_small" --file "$media/h264-720p30.mp4" --seconds 1.5)
+default_area=$(area_of "$layout")
+default_rect=$(printf '%s\n' "$layout" | sed -n 's/.*vo_rect=\([0-9]*,[0-9]*,[0-9]*x[0-9]*\).*/\1/p')
+default_window=$(printf '%s\n' "$layout" | sed -n 's/.*window=\([0-9]*x[0-9]*\).*/\1/p')
+[ -n "$default_area" ] && [ -n "$default_rect" ] || { echo "the program did not play" >&2; exit 1; }
+log "default video area $default_rect in a window of $default_window"
+echo "layout veko vo_rect=$default_rect window=$default_window" >>"$raw"
 size_of() { [ "$1" = default ] && echo "$default_area" || echo "$1"; }
 
 seeks=12,3,16,1,14,4
@@ -209,6 +224,39 @@ for r in $(seq "$rounds"); do
     record startup veko-1MB-ini "$(startup_veko "$run_big")"
     record startup mpv-x11 "$(startup_mpv)"
     record startup vlc "$(startup_vlc)"
+done
+
+# -------------------------------------- 1b. open with, and hand-over
+# "Open with": the program started with the 720p file, from just before fork
+# to its first picture on the server; the same for mpv. The program's picture
+# is watched at the rectangle its own layout gives (default_rect), checked
+# by the window's size; mpv's window is its picture.
+log "open with, hand-over"
+open_file="$media/h264-720p30.mp4"
+fresh_run() { rm -rf "$tmp/run-open"; rundir open "$small_ini"; }
+check_window() { # line
+    case "$1" in
+    *"window=$default_window "*) printf '%s\n' "$1" ;;
+    *) printf '%s error=window_not_%s\n' "$1" "$default_window" ;;
+    esac
+}
+openwith_veko() {
+    local d; d=$(fresh_run)
+    check_window "$(quiet "$benchx" first-picture --area "$default_rect" -- "${runas[@]}" "$d/veko" "$open_file")"
+}
+openwith_mpv() { quiet "$benchx" first-picture -- "${runas[@]}" "${mpv_common[@]}" --vo=x11 "$open_file"; }
+# A second "veko FILE" while an idle program (nothing loaded) runs: to the
+# picture of FILE in the first program's window; the second must have ended.
+handover_veko() {
+    local d; d=$(fresh_run)
+    check_window "$(quiet "$benchx" first-picture --area "$default_rect" --handover "$open_file" --idle-ms 1000 \
+        -- "${runas[@]}" "$d/veko")"
+}
+openwith_veko >/dev/null || true; openwith_mpv >/dev/null || true # warm-up
+for r in $(seq "$rounds"); do
+    record openwith veko "$(openwith_veko)"
+    record openwith mpv-x11 "$(openwith_mpv)"
+    record handover veko "$(handover_veko)"
 done
 
 # ------------------------------------------ 5. history with a 1 MB Config.ini
@@ -255,27 +303,40 @@ done
 
 # ------------------------------------------------------- 2. CPU while playing
 log "CPU while playing (${cpu_ms} ms windows)"
+# The row's name: the area asked for when the player's picture has its size,
+# else the size it has ("default" stands for the program's default_area).
+named_area() { # asked line
+    local got; got=$(area_of "$2")
+    if [ "$got" = "$(size_of "$1")" ]; then echo "$1"; else echo "got-${got:-unknown}"; fi
+}
 for r in $(seq "$rounds"); do
     for res in 720p30 1080p30; do
         f="$media/h264-$res.mp4"
         record cpu "decode-only-$res" "$(cpu_decode "$f")"
         for area in default 1280x720; do
-            record cpu "veko-sw-$res-$area" "$(cpu_veko sw "$f" "$area")"
-            record cpu "mpv-x11-$res-$area" "$(cpu_mpv x11 "$f" "$(size_of "$area")")"
+            line=$(cpu_veko sw "$f" "$area" || true)
+            record cpu "veko-sw-$res-$(named_area "$area" "$line")" "$line"
+            line=$(cpu_mpv x11 "$f" "$(size_of "$area")" || true)
+            record cpu "mpv-x11-$res-$(named_area "$area" "$line")" "$line"
             if [ "$r" -le "$side_rounds" ]; then
-                record cpu "veko-gl-$res-$area" "$(cpu_veko gl "$f" "$area")"
-                record cpu "mpv-gpu-$res-$area" "$(cpu_mpv gpu "$f" "$(size_of "$area")" --gpu-sw)"
+                line=$(cpu_veko gl "$f" "$area" || true)
+                record cpu "veko-gl-$res-$(named_area "$area" "$line")" "$line"
+                line=$(cpu_mpv gpu "$f" "$(size_of "$area")" --gpu-sw || true)
+                record cpu "mpv-gpu-$res-$(named_area "$area" "$line")" "$line"
             fi
         done
-        [ "$r" -le "$side_rounds" ] && record cpu "vlc-$res-1280x720" "$(cpu_vlc "$f" 1280x720)"
+        if [ "$r" -le "$side_rounds" ]; then
+            line=$(cpu_vlc "$f" 1280x720 "$([ "$res" = 720p30 ] && echo 1280 || echo 1920)" || true)
+            record cpu "vlc-$res-$(named_area 1280x720 "$line")" "$line"
+        fi
     done
 done
 log "CPU while paused"
 for r in $(seq "$side_rounds"); do
-    record paused veko "$(quiet "$benchx" launch --cpu-from-ms 4000 --cpu-ms "$cpu_ms" --wait-exit-ms 4000 -- \
+    record paused veko "$(quiet "$benchx" launch --wakeups --cpu-from-ms 4000 --cpu-ms "$cpu_ms" --wait-exit-ms 4000 -- \
         "${runas[@]}" "$veko_bench" play --rundir "$run_small" --file "$media/h264-720p30.mp4" --pause-after-ms 1000 \
         --seconds "$(awk -v s="$play_seconds" 'BEGIN { print s + 2 }')" | tr '\n' ' ')"
-    record paused mpv-x11 "$(quiet "$benchx" launch --cpu-from-ms 4000 --cpu-ms "$cpu_ms" -- "${runas[@]}" \
+    record paused mpv-x11 "$(quiet "$benchx" launch --wakeups --cpu-from-ms 4000 --cpu-ms "$cpu_ms" -- "${runas[@]}" \
         "${mpv_common[@]}" --vo=x11 --pause --geometry="$default_area" "$media/h264-720p30.mp4")"
 done
 echo "load_after $(cut -d' ' -f1-3 /proc/loadavg)" >>"$raw"

@@ -6,7 +6,7 @@ set -euo pipefail
 raw=$1
 
 stats=$(awk '
-    $1 == "load_before" || $1 == "load_after" || $1 == "renderer" { next }
+    $1 == "load_before" || $1 == "load_after" || $1 == "renderer" || $1 == "layout" { next }
     {
         for (i = 3; i <= NF; i++) {
             split($i, kv, "=")
@@ -44,6 +44,27 @@ echo "$stats" | awk '{
 }'
 
 echo
+# The picture area each player had in the CPU rows: a row is named after the
+# size asked for only when the player's picture had that size ("got-WxH"
+# otherwise, and it is then left out of that size's ratios).
+echo "| group | configuration | picture areas seen |"
+echo "|---|---|---|"
+awk '$1 == "cpu" || $1 == "paused" {
+        for (i = 3; i <= NF; i++) {
+            if ($i !~ /^vo_area=/) continue
+            id = $1 " | " $2; a = substr($i, 9)
+            if (!(id in list)) { name[++n] = id; list[id] = a } else if (index(", " list[id] ",", ", " a ",") == 0) list[id] = list[id] ", " a
+        }
+    }
+    END { for (k = 1; k <= n; k++) printf "| %s | %s |\n", name[k], list[name[k]] }' "$raw"
+echo "Program layout: $(sed -n 's/^layout veko //p' "$raw")"
+echo
+# What ran while paused: a player that keeps waking shows its threads here.
+echo "Threads that ran in the paused windows (name:runs):"
+echo
+awk '$1 == "paused" { for (i = 3; i <= NF; i++) if ($i ~ /^threads=/) printf "- %s: %s\n", $2, substr($i, 9) }' "$raw"
+
+echo
 echo "| ratio (medians) | value | target |"
 echo "|---|---:|---|"
 ratio() { # label numerator-id denominator-id target-text
@@ -57,6 +78,8 @@ ratio "start-up: program / VLC" "startup|veko|map_ms" "startup|vlc|map_ms" "≤ 
 ratio "start-up: program / mpv" "startup|veko|map_ms" "startup|mpv-x11|map_ms" "(reference)"
 ratio "idle peak RSS: program / VLC" "startup|veko|hwm_kb" "startup|vlc|hwm_kb" "≤ 0.90"
 ratio "idle peak RSS: program / mpv" "startup|veko|hwm_kb" "startup|mpv-x11|hwm_kb" "(reference)"
+ratio "open with, to the first picture: program / mpv" "openwith|veko|first_picture_ms" "openwith|mpv-x11|first_picture_ms" "(reference)"
+ratio "hand-over to the first picture / open with (program)" "handover|veko|handover_ms" "openwith|veko|first_picture_ms" "(reference)"
 ratio "start-up: 1 MB Config.ini / small" "startup|veko-1MB-ini|map_ms" "startup|veko|map_ms" "≈ 1.00"
 ratio "history refresh: 1 MB Config.ini / small" "history|veko-big-ini|refresh_median_ms" "history|veko-small-ini|refresh_median_ms" "≈ 1.00 (ms, see table)"
 for res in 720p30 1080p30; do

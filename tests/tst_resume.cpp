@@ -134,6 +134,7 @@ private slots:
     void fileKeyFollowsContent();
     void stateFolderOfAnInstalledProgram();
     void killedProgramResumes();
+    void keepingWakesOnlyWhilePlaying();
 
 private:
     MainWindow *startWindow();
@@ -708,6 +709,28 @@ void TestResume::killedProgramResumes()
     QVERIFY2(again > kept && again < kept + 10, qPrintable(QString::number(again)));
     second.kill();
     QVERIFY(second.waitForFinished(5000));
+}
+
+// The position is kept every few seconds while media plays; paused,
+// stopped or before any media, no timer wakes the program for it.
+void TestResume::keepingWakesOnlyWhilePlaying()
+{
+    startWindow();
+    QVERIFY(!ResumeKeepingScheduled());
+    QVERIFY(openAndPlay(m_clip));
+    QVERIFY(ResumeKeepingScheduled());
+    ClickPause();
+    QTRY_COMPARE_WITH_TIMEOUT(Main->播放器->playState(), wmppsPaused, kOpenWait);
+    QVERIFY(!ResumeKeepingScheduled());
+    ClickPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(Main->播放器->playState(), wmppsPlaying, kOpenWait);
+    QVERIFY(ResumeKeepingScheduled());
+    // Still kept while it plays: past the first seconds, the store has it.
+    QVERIFY(seekTo(30));
+    QTRY_VERIFY_WITH_TIMEOUT(storedEntry(m_clip).has_value(), 10000);
+    ClickStop();
+    QTRY_COMPARE_WITH_TIMEOUT(Main->播放器->playState(), wmppsStopped, kOpenWait);
+    QVERIFY(!ResumeKeepingScheduled());
 }
 
 QTEST_MAIN(TestResume)

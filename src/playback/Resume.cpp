@@ -141,6 +141,14 @@ void onPlayState()
     // Played to its end: the next open starts from the beginning.
     if (player->playState() == wmppsMediaEnded)
         forgetCurrentPosition();
+    // The keeping timer runs only while playing: paused, stopped or idle,
+    // nothing wakes the program every few seconds.
+    if (keepTimer) {
+        if (player->playState() != wmppsPlaying)
+            keepTimer->stop();
+        else if (!keepTimer->isActive())
+            keepTimer->start();
+    }
 }
 
 // The signals of the window's player, and the timer that keeps the
@@ -158,7 +166,8 @@ void watchPlayer()
         if (watchedPlayer && watchedPlayer->playState() == wmppsPlaying)
             KeepResumePosition();
     });
-    keepTimer->start();
+    if (watchedPlayer->playState() == wmppsPlaying)
+        keepTimer->start();
 }
 
 } // namespace
@@ -290,6 +299,11 @@ void CloseResumeStore()
     store.reset();
     storeFailed = false;
     current = {};
+}
+
+bool ResumeKeepingScheduled()
+{
+    return keepTimer && keepTimer->isActive();
 }
 
 ResumeStore *OpenedResumeStore()

@@ -51,3 +51,6 @@ QString ResumeNotice(double seconds);
 // The store as opened now; nullptr before the first media or when it could
 // not be opened. For tests and tools.
 ResumeStore *OpenedResumeStore();
+// Whether the position is due to be kept again (the timer of "every few
+// seconds", which runs only while media plays). For tests and tools.
+bool ResumeKeepingScheduled();
