@@ -6,6 +6,7 @@
 #include "XFrameWatch.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 
 #include "platform/player/MediaPlayer.h"
 #include "platform/player/MediaPlayerEngineAccess.h"
+#include "app/EngineIntent.h"
 #include "playback/OpenMedia.h"
 #include "shell/ProgramState.h"
 #include "status/Seeking.h"
@@ -199,8 +201,13 @@ void runTiming(const Options &options)
 {
     applyVideoArea(options);
     auto *run = new TimingRun{options, {}, {}, 0};
-    // A second of idle window first, as a user would look before choosing.
-    QTimer::singleShot(1000, qApp, [run] {
+    // The user's path to a file: the open dialog shows (the intent that
+    // starts the engine's load), and the file is chosen in it at least
+    // kDialogMs later; by default a second after the window, as a user would
+    // look before choosing; --choose-ms 300 is the hurried user.
+    constexpr int kDialogMs = 700;
+    QTimer::singleShot(std::max(0, options.chooseMs - kDialogMs), qApp, [] { LoadEngineNow(); });
+    QTimer::singleShot(options.chooseMs, qApp, [run] {
         if (!Main)
             return;
         applySurfaceChoice(run->options);

@@ -17,6 +17,7 @@ struct Options {
     double seconds = 12.5; // play: quit this long after the process started
     int pauseAfterMs = -1; // play: press 暂停 this long after playing began
     QList<int> seeks;      // timing: seconds to seek to, paused
+    int chooseMs = 1000;   // timing: the file is chosen this long after the window
     int count = 10000;     // drop: paths dropped; listedit: rows
     int iterations = 50;   // history: repetitions
 };

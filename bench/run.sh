@@ -283,9 +283,10 @@ done
 
 # ------------------------------------------------ 3. first frame and seeking
 log "first frame and seeking"
-timing_veko() { # file area
+timing_veko() { # file area [choose-ms [seeks]]
     local area_arg=(); [ "$2" != default ] && area_arg=(--area "$2")
-    quiet "${runas[@]}" "$veko_bench" timing --rundir "$run_small" --file "$1" --seeks "$seeks" "${area_arg[@]}"
+    quiet "${runas[@]}" "$veko_bench" timing --rundir "$run_small" --file "$1" --seeks "${4-$seeks}" \
+        --choose-ms "${3:-1000}" "${area_arg[@]}"
 }
 timing_mpv() { # file WxH
     local sock="$tmp/sockets/mpv-timing-$RANDOM.sock"
@@ -299,6 +300,9 @@ for r in $(seq "$rounds"); do
         record timing "veko-$1-$2" "$(timing_veko "$f" "$2")"
         record timing "mpv-x11-$1-$2" "$(timing_mpv "$f" "$(size_of "$2")")"
     done
+    # The hurried user: the file chosen 300 ms after the window, while the
+    # engine is still loading (first picture only).
+    record timing "veko-720p30-1280x720-choose300" "$(timing_veko "$media/h264-720p30.mp4" 1280x720 300 "")"
 done
 
 # ------------------------------------------------------- 2. CPU while playing

@@ -95,3 +95,5 @@ for combo in 720p30-1280x720 1080p30-default; do
     ratio "first frame $combo: program / mpv" "timing|veko-$combo|first_frame_ms" "timing|mpv-x11-$combo|first_frame_ms" "≤ 1.10"
     ratio "seek $combo: program / mpv" "timing|veko-$combo|seek_ms" "timing|mpv-x11-$combo|seek_ms" "≤ 1.10"
 done
+ratio "first frame 720p30-1280x720, chosen 300 ms after the window: program / mpv" \
+    "timing|veko-720p30-1280x720-choose300|first_frame_ms" "timing|mpv-x11-720p30-1280x720|first_frame_ms" "≤ 1.10"

@@ -4,7 +4,7 @@
 //
 //   veko_bench play    --rundir D --file F [--surface auto|sw|gl] [--area WxH]
 //                      [--seconds S] [--pause-after-ms N]
-//   veko_bench timing  --rundir D --file F --seeks 12,3,16 [--surface ..] [--area WxH]
+//   veko_bench timing  --rundir D --file F --seeks 12,3,16 [--surface ..] [--area WxH] [--choose-ms N]
 //   veko_bench drop    --rundir D [--count N]
 //   veko_bench history --rundir D [--iterations N]
 //   veko_bench listedit --rundir D [--count N]
@@ -88,8 +88,10 @@ bench::Options parse(const QStringList &args)
         else if (name == QLatin1String("--pause-after-ms"))
             o.pauseAfterMs = value.toInt();
         else if (name == QLatin1String("--seeks"))
-            for (const QString &s : value.split(','))
+            for (const QString &s : value.split(',', Qt::SkipEmptyParts))
                 o.seeks << s.toInt();
+        else if (name == QLatin1String("--choose-ms"))
+            o.chooseMs = value.toInt();
         else if (name == QLatin1String("--count"))
             o.count = value.toInt();
         else if (name == QLatin1String("--iterations"))
