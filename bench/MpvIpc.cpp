@@ -56,8 +56,11 @@ bool MpvIpc::connect(const std::string &path, int timeoutMs)
 bool MpvIpc::send(const std::vector<std::string> &command)
 {
     std::string line = "{\"command\":[";
-    for (size_t i = 0; i < command.size(); ++i)
-        line += (i ? "," : "") + jsonString(command[i]);
+    for (size_t i = 0; i < command.size(); ++i) {
+        if (i)
+            line += ',';
+        line += jsonString(command[i]);
+    }
     line += "]}\n";
     size_t sent = 0;
     while (sent < line.size()) {

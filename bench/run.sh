@@ -35,7 +35,7 @@ cpu_ms=10000; [ $quick = 1 ] && cpu_ms=4000
 log() { echo "== $*" >&2; }
 
 # ---------------------------------------------------------------- packages
-packages=(mpv vlc ffmpeg xvfb cmake g++ pkg-config libxcb1-dev libxcb-damage0-dev libxcb-res0-dev libmpv-dev
+packages=(mpv vlc ffmpeg xvfb cmake g++ pkg-config libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-res0-dev libmpv-dev
           qt6-base-dev libgl-dev util-linux)
 missing=()
 for p in "${packages[@]}"; do
