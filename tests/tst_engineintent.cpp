@@ -96,7 +96,7 @@ void TestEngineIntent::windowAloneLoadsNoEngine()
 void TestEngineIntent::intentLoadsTheEngine_data()
 {
     QTest::addColumn<QString>("intent");
-    for (const char *intent : {"play menu", "drag enters", "open dialog", "network dialog", "playlist row"})
+    for (const char *intent : {"play menu", "files dropped", "open dialog", "network dialog", "playlist row"})
         QTest::newRow(intent) << QString::fromLatin1(intent);
 }
 
@@ -120,11 +120,20 @@ void TestEngineIntent::intentLoadsTheEngine()
         QTRY_VERIFY_WITH_TIMEOUT(engineLoaded(), kWait);
         QVERIFY(m->isVisible());
         m->hide();
-    } else if (intent == QLatin1String("drag enters")) {
+    } else if (intent == QLatin1String("files dropped")) {
+        // The drag's entry is not yet the moment (the drop it brings is taken
+        // in first); the rows in the list are.
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(fixture.runDir() + QStringLiteral("/a.wav"))});
-        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        const QPoint at = w->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &enter);
+        QVERIFY(enter.isAccepted());
+        QTest::qWait(300);
+        QVERIFY(!engineLoaded());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &drop);
+        QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(engineLoaded(), kWait);
     } else if (intent == QLatin1String("open dialog") || intent == QLatin1String("network dialog")) {
         const bool open = intent == QLatin1String("open dialog");

@@ -228,15 +228,26 @@ private:
     {
         SetPlayOnListener([this] { showPlayOn(); });
         QAbstractItemModel *model = list->model();
-        // Queued: a row moved is taken out and put back, and only the
-        // outcome counts.
-        const auto queued = Qt::QueuedConnection;
-        connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopControls::showPlayOn, queued);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopControls::showPlayOn, queued);
-        connect(model, &QAbstractItemModel::rowsMoved, this, &DesktopControls::showPlayOn, queued);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &DesktopControls::showPlayOn, queued);
-        connect(model, &QAbstractItemModel::modelReset, this, &DesktopControls::showPlayOn, queued);
+        // Later, and once for a whole edit: a row moved is taken out and put
+        // back, and only the outcome counts; removing a thousand rows one by
+        // one must not look through the list a thousand times.
+        connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopControls::showPlayOnSoon);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopControls::showPlayOnSoon);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &DesktopControls::showPlayOnSoon);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &DesktopControls::showPlayOnSoon);
+        connect(model, &QAbstractItemModel::modelReset, this, &DesktopControls::showPlayOnSoon);
         showPlayOn();
+    }
+
+    void showPlayOnSoon()
+    {
+        if (m_playOnPending)
+            return;
+        m_playOnPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_playOnPending = false;
+            showPlayOn();
+        });
     }
 
     void showPlayOn()
@@ -276,6 +287,7 @@ private:
 
     MprisService *m_mpris;
     ScreenSaverInhibitor *m_inhibitor;
+    bool m_playOnPending = false;
 };
 
 QPointer<DesktopControls> Controls;

@@ -15,8 +15,6 @@ namespace {
 bool isIntent(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::DragEnter:
-        return true;
     case QEvent::Show:
         if (qobject_cast<QMenu *>(watched))
             return watched->objectName() == QStringLiteral("播放菜单");

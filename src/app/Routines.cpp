@@ -1,5 +1,6 @@
 #include "app/Routines.h"
 
+#include "app/EngineIntent.h"
 #include "app/Startup.h"
 #include "library/History.h"
 #include "library/Playlist.h"
@@ -49,7 +50,13 @@ const RoutineTable &MainWindowRoutines()
         .ShowPlaylistMenu = ShowPlaylistMenu,
         .DeletePlaylistSelection = DeletePlaylistSelection,
         .MovePlaylistRowsTo = MoveSelectedPlaylistRowsTo,
-        .AddDroppedFiles = TakeDroppedFiles, // subtitles for the video open, the rest to the list
+        // Subtitles for the video open, the rest to the list; then the engine
+        // loads, once the rows are in (see EngineIntent.h).
+        .AddDroppedFiles =
+            [](const QString &dropped) {
+                TakeDroppedFiles(dropped);
+                LoadEngineNow();
+            },
         .ShowPlayPosition = ShowPlayPosition,
         .ShowBufferingProgress = ShowBufferingProgress,
         .ClearPlayingNotice = ClearPlayingNotice,

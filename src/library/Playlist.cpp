@@ -31,36 +31,37 @@ void AddDroppedFiles(const QString &dropped)
 
     // An empty piece (a trailing CR LF, or two in a row) names no file.
     const QStringList given = dropped.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    // A folder stands for the media files directly inside it; every other
-    // piece becomes a row as it is, unchecked.
-    QStringList pieces;
-    pieces.reserve(given.size());
-    for (const QString &piece : given) {
-        if (piece.startsWith(u'/') && QFileInfo(piece).isDir())
-            pieces += MediaFilesInFolder(piece);
-        else
-            pieces += piece;
-    }
     // Rows made since the list last took some. The list takes them in one
     // batch at most every kListRepaintMs: each insertion makes the view lay
     // out again, and one layout per row would cost more than all the rest of
     // a long drop.
     QList<QTreeWidgetItem *> pending;
     QElapsedTimer sinceBatch;
-    for (const QString &piece : pieces) {
-        pending.append(MakePlaylistRow(piece, FileTitleFromPath(piece)));
-        // The first row goes in at once, so the drop shows without delay.
-        if (!sinceBatch.isValid() || sinceBatch.elapsed() >= kListRepaintMs) {
-            list->addTopLevelItems(pending);
-            pending.clear();
-            sinceBatch.start();
-        }
-        // The window repaints and answers the user between rows.
-        ProcessPendingEvents();
-        // Anything may have happened meanwhile, the window's end included.
-        if (!Main) {
-            qDeleteAll(pending);
-            return;
+    QStringList pieces; // every row's address
+    pieces.reserve(given.size());
+    for (const QString &piece : given) {
+        // A folder stands for the media files directly inside it; every other
+        // piece becomes a row as it is, unchecked. Each piece is looked at in
+        // its turn, between event passes: a look at the disk per piece, for
+        // thousands of pieces at once, would hold the window.
+        const QStringList rows
+            = piece.startsWith(u'/') && QFileInfo(piece).isDir() ? MediaFilesInFolder(piece) : QStringList{piece};
+        for (const QString &row : rows) {
+            pieces += row;
+            pending.append(MakePlaylistRow(row, FileTitleFromPath(row)));
+            // The first row goes in at once, so the drop shows without delay.
+            if (!sinceBatch.isValid() || sinceBatch.elapsed() >= kListRepaintMs) {
+                list->addTopLevelItems(pending);
+                pending.clear();
+                sinceBatch.start();
+            }
+            // The window repaints and answers the user between rows.
+            ProcessPendingEvents();
+            // Anything may have happened meanwhile, the window's end included.
+            if (!Main) {
+                qDeleteAll(pending);
+                return;
+            }
         }
     }
     list->addTopLevelItems(pending);
