@@ -43,15 +43,19 @@ int RunProgram(const QStringList &items)
 {
     if (HandOverToRunningPlayer(items))
         return 0;
-    // Given items, the engine loads while the window is made.
-    if (!items.isEmpty())
-        LoadEngineNow();
     AnswerLaterStarts();
     // Every window of the program, dialogs included, shows it.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ui/veko.png")));
     CreateProgramState();
     std::atexit(ReleaseProgramState);
     CreateMainWindow();
+    // Given items, the engine loads as soon as the window is made, while it
+    // maps and paints. Not earlier, in parallel with making it: the dynamic
+    // loader holds its lock for the whole load, and making the window needs
+    // it (Qt's plugins), so the window mapped 100 ms later and the first
+    // picture came no sooner.
+    if (!items.isEmpty())
+        LoadEngineNow();
     ReleaseSessionBusLaunchHold();
     InstallKeyControls();
     InstallVideoMenu();

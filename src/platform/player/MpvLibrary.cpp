@@ -24,8 +24,12 @@ template <typename F> bool resolve(void *library, const char *symbol, F &slot)
 const MpvApi *load()
 {
     // Never closed: the engine's threads and our callbacks outlive any
-    // point where unloading would be safe.
-    void *library = dlopen(libraryName(), RTLD_NOW | RTLD_LOCAL);
+    // point where unloading would be safe. Functions bound on first call:
+    // binding all of them in the couple of hundred libraries at once is
+    // most of the load's time, for functions mostly never called. The
+    // program's own entry points are looked up below, so a library that
+    // lacks one is still refused here.
+    void *library = dlopen(libraryName(), RTLD_LAZY | RTLD_LOCAL);
     if (!library)
         return nullptr;
     static MpvApi api;
