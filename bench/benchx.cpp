@@ -185,25 +185,33 @@ int64_t waitForMap(xcb_connection_t *c, xcb_atom_t pidAtom, pid_t pid, int timeo
     return -1;
 }
 
+// A connection that sees every top-level window mapped from now on, and the
+// atom of the windows' process ids; nullptr (said on stderr) without X.
+xcb_connection_t *watchNewWindows(xcb_atom_t *pidAtom)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "benchx: no X display\n");
+        xcb_disconnect(c);
+        return nullptr;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+    *pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    // A round trip: the event mask is in force before the process starts.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return c;
+}
+
 int launch(const Args &args)
 {
     xcb_connection_t *c = nullptr;
     xcb_atom_t pidAtom = XCB_ATOM_NONE;
-    if (args.has("--map")) {
-        c = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c)) {
-            std::fprintf(stderr, "benchx: no X display\n");
-            return 2;
-        }
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-        pidAtom = atom->atom;
-        std::free(atom);
-        // A round trip: the event mask is in force before the process starts.
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
+    if (args.has("--map") && !(c = watchNewWindows(&pidAtom)))
+        return 2;
 
     std::vector<char *> command = args.command;
     const int64_t t0 = monotonicNs();
@@ -288,18 +296,10 @@ Rect parseRect(const std::string &text)
 
 int firstPicture(const Args &args)
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "benchx: no X display\n");
+    xcb_atom_t pidAtom = XCB_ATOM_NONE;
+    xcb_connection_t *c = watchNewWindows(&pidAtom);
+    if (!c)
         return 2;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-    const xcb_atom_t pidAtom = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(atom);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
     const bool handover = args.has("--handover");
     const int timeoutMs = int(args.number("--timeout-ms", 20000));

@@ -13,7 +13,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "ListedProgram.h"
 #include "MediaFixtures.h"
+#include "PlaylistDrop.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
 #include "library/Playlist.h"
@@ -25,40 +27,6 @@
 #include "ui/MainWindow.h"
 
 namespace {
-
-QStringList makeWavs(const QString &dir, const QStringList &names)
-{
-    QDir().mkpath(dir);
-    QStringList paths;
-    for (const QString &name : names) {
-        MediaFixtures::WavSpec spec;
-        spec.seconds = 2;
-        const QString path = dir + QLatin1Char('/') + name;
-        if (MediaFixtures::writeWav(path, spec))
-            paths << path;
-    }
-    return paths;
-}
-
-// Drops local files on the window as a file manager does: file URLs in the
-// drag's data, a drag entering the window, then the drop.
-bool dropFiles(MainWindow *w, const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(120, 90);
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(
-        QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &drop);
-    return drop.isAccepted();
-}
 
 QStringList column(QTreeWidget *list, int c)
 {
@@ -80,32 +48,6 @@ QPoint rowCentre(QTreeWidget *list, int row)
 {
     return list->visualItemRect(list->topLevelItem(row)).center();
 }
-
-// The program with the playlist panel shown (unless config says otherwise),
-// for rows to be dropped on and double-clicked.
-struct ListedProgram {
-    ProgramFixture f;
-    MainWindow *w = nullptr;
-    QTreeWidget *list = nullptr;
-
-    explicit ListedProgram(const QByteArray &config = "[Program]\nPlayerlist=1\n")
-    {
-        f.writeConfig(config);
-        w = f.start();
-        list = w->超级列表框1;
-    }
-    // WAVs of those names written into folder (below the run directory) and
-    // dropped on the window; their paths once their rows are there, else none.
-    QStringList drop(const QString &folder, const QStringList &names)
-    {
-        const int before = list->topLevelItemCount();
-        const QStringList paths = makeWavs(f.runDir() + QLatin1Char('/') + folder, names);
-        if (paths.size() != names.size() || !dropFiles(w, paths)
-            || !QTest::qWaitFor([&] { return list->topLevelItemCount() == before + paths.size(); }))
-            return {};
-        return paths;
-    }
-};
 
 } // namespace
 
@@ -157,14 +99,14 @@ void TestPlaylist::dropAppendsRows()
     MainWindow *w = f.start();
     QTreeWidget *list = w->超级列表框1;
     const QString dir = f.runDir() + QStringLiteral("/音乐 v2.0");
-    const QStringList first = makeWavs(dir, {QStringLiteral("earlier.wav")});
-    QVERIFY(dropFiles(w, first));
+    const QStringList first = WriteWavs(dir, {QStringLiteral("earlier.wav")});
+    QVERIFY(dropOnWindow(w, FileUrls(first)));
     QTRY_COMPARE(list->topLevelItemCount(), 1);
 
     const QStringList paths
-        = makeWavs(dir, {QStringLiteral("song.mp3"), QStringLiteral("a.b.c.wmv"), QStringLiteral("clip")});
+        = WriteWavs(dir, {QStringLiteral("song.mp3"), QStringLiteral("a.b.c.wmv"), QStringLiteral("clip")});
     QCOMPARE(paths.size(), 3);
-    QVERIFY(dropFiles(w, paths));
+    QVERIFY(dropOnWindow(w, FileUrls(paths)));
     QTRY_COMPARE(list->topLevelItemCount(), 4);
     QCOMPARE(column(list, 0), first + paths);
     QCOMPARE(column(list, 1),
@@ -181,10 +123,10 @@ void TestPlaylist::droppingTheSameFilesTwice()
     ProgramFixture f;
     MainWindow *w = f.start();
     const QStringList paths
-        = makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("x.wav"), QStringLiteral("y.wav")});
-    QVERIFY(dropFiles(w, paths));
+        = WriteWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("x.wav"), QStringLiteral("y.wav")});
+    QVERIFY(dropOnWindow(w, FileUrls(paths)));
     QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 2);
-    QVERIFY(dropFiles(w, paths));
+    QVERIFY(dropOnWindow(w, FileUrls(paths)));
     QTRY_COMPARE(w->超级列表框1->topLevelItemCount(), 4);
     QCOMPARE(column(w->超级列表框1, 0), paths + paths);
     QCOMPARE(column(w->超级列表框1, 1),
@@ -226,7 +168,7 @@ void TestPlaylist::dropOpensThePlaylistGroup()
     }
     const int panelLeft = panel->x();
 
-    QVERIFY(dropFiles(w, makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("one.wav")})));
+    QVERIFY(dropOnWindow(w, FileUrls(WriteWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("one.wav")}))));
     QTRY_COMPARE(list->topLevelItemCount(), 1);
     QTRY_COMPARE(panel->openGroup(), 1);
     QVERIFY(!list->isHidden());
@@ -342,7 +284,7 @@ void TestPlaylist::rowPlaysBeforeTheDropEnds()
     // is already there plays it while the rest are still coming.
     ListedProgram p;
     auto &[f, w, list] = p;
-    const QString playable = makeWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("early.wav")}).value(0);
+    const QString playable = WriteWavs(f.runDir() + QStringLiteral("/m"), {QStringLiteral("early.wav")}).value(0);
     QStringList paths{playable};
     for (int i = 0; i < 400; ++i)
         paths << f.runDir() + QStringLiteral("/m/later%1.wav").arg(i);

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "ListedProgram.h"
 #include "MediaFixtures.h"
 #include "PlaylistDrop.h"
 #include "ProgramFixture.h"
@@ -33,28 +34,6 @@
 #include "ui/MainWindow.h"
 
 namespace {
-
-QStringList makeWavs(const QString &dir, const QStringList &names, int seconds = 2)
-{
-    QDir().mkpath(dir);
-    QStringList paths;
-    for (const QString &name : names) {
-        MediaFixtures::WavSpec spec;
-        spec.seconds = seconds;
-        const QString path = dir + QLatin1Char('/') + name;
-        if (MediaFixtures::writeWav(path, spec))
-            paths << path;
-    }
-    return paths;
-}
-
-QList<QUrl> urlsOf(const QStringList &paths)
-{
-    QList<QUrl> urls;
-    for (const QString &path : paths)
-        urls << QUrl::fromLocalFile(path);
-    return urls;
-}
 
 QStringList column(QTreeWidget *list, int c)
 {
@@ -106,37 +85,15 @@ bool menuItemEnabled(const QString &caption)
     return false;
 }
 
-// The program with the playlist panel shown and named WAVs dropped on it.
-struct ListedProgram {
-    ProgramFixture f;
-    MainWindow *w = nullptr;
-    QTreeWidget *list = nullptr;
-
-    explicit ListedProgram(const QByteArray &config = "[Program]\nPlayerlist=1\n")
-    {
-        f.writeConfig(config);
-        w = f.start();
-        list = w->超级列表框1;
-    }
-    QStringList drop(const QString &folder, const QStringList &names, int seconds = 2)
-    {
-        const int before = list->topLevelItemCount();
-        const QStringList paths = makeWavs(f.runDir() + QLatin1Char('/') + folder, names, seconds);
-        if (paths.size() != names.size() || !dropOnWindow(w, urlsOf(paths))
-            || !QTest::qWaitFor([&] { return list->topLevelItemCount() == before + paths.size(); }))
-            return {};
-        return paths;
-    }
-    // Plays row n as a double-click does and marks it current, as the
-    // playing routines do; true once it plays.
-    bool playRow(int n)
-    {
-        selectRows(list, {n});
-        PlayListSelection();
-        list->topLevelItem(n)->setData(0, CurrentRowRole, true);
-        return QTest::qWaitFor([&] { return w->播放器->playState() == wmppsPlaying; }, 10000);
-    }
-};
+// Plays row n as a double-click does and marks it current, as the playing
+// routines do; true once it plays.
+bool playRow(ListedProgram &p, int n)
+{
+    selectRows(p.list, {n});
+    PlayListSelection();
+    p.list->topLevelItem(n)->setData(0, CurrentRowRole, true);
+    return QTest::qWaitFor([&] { return p.w->播放器->playState() == wmppsPlaying; }, 10000);
+}
 
 } // namespace
 
@@ -233,7 +190,7 @@ void TestPlaylistEdit::removingThePlayingRowKeepsPlaying()
     const QStringList paths
         = p.drop(QStringLiteral("m"), {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav")}, 6);
     QCOMPARE(paths.size(), 3);
-    QVERIFY(p.playRow(1));
+    QVERIFY(playRow(p, 1));
     selectRows(p.list, {1, 2});
     QVERIFY(chooseFromMenu(QStringLiteral("删除")));
     QCOMPARE(column(p.list, 1), QStringList{QStringLiteral("a")});
@@ -250,7 +207,7 @@ void TestPlaylistEdit::moveUpAndDownKeepTheCurrentRow()
     const QStringList paths = p.drop(QStringLiteral("m"),
         {QStringLiteral("a.wav"), QStringLiteral("b.wav"), QStringLiteral("c.wav"), QStringLiteral("d.wav")}, 6);
     QCOMPARE(paths.size(), 4);
-    QVERIFY(p.playRow(2));
+    QVERIFY(playRow(p, 2));
     selectRows(p.list, {2, 3});
     QVERIFY(chooseFromMenu(QStringLiteral("上移")));
     QCOMPARE(column(p.list, 1),
@@ -340,9 +297,9 @@ void TestPlaylistEdit::filesDroppedOnTheListAreAdded()
 {
     ListedProgram p;
     QCOMPARE(p.drop(QStringLiteral("m"), {QStringLiteral("a.wav")}).size(), 1);
-    const QStringList more = makeWavs(p.f.runDir() + QStringLiteral("/n"), {QStringLiteral("x.wav")});
+    const QStringList more = WriteWavs(p.f.runDir() + QStringLiteral("/n"), {QStringLiteral("x.wav")});
     QMimeData data;
-    data.setUrls(urlsOf(more));
+    data.setUrls(FileUrls(more));
     const QPoint at = p.list->visualItemRect(p.list->topLevelItem(0)).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(p.list->viewport(), &enter);
@@ -374,7 +331,7 @@ void TestPlaylistEdit::clearList()
 {
     ListedProgram p;
     const QStringList paths = p.drop(QStringLiteral("m"), {QStringLiteral("a.wav"), QStringLiteral("b.wav")}, 6);
-    QVERIFY(p.playRow(0));
+    QVERIFY(playRow(p, 0));
     QVERIFY(chooseFromMenu(QStringLiteral("清空列表")));
     QCOMPARE(p.list->topLevelItemCount(), 0);
     QTest::qWait(200);
@@ -466,7 +423,7 @@ void TestPlaylistEdit::droppedListFileIsARow()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("#EXTM3U\n/x.mp3\n/y.mp3\n");
     file.close();
-    QVERIFY(dropOnWindow(p.w, urlsOf({listPath})));
+    QVERIFY(dropOnWindow(p.w, FileUrls({listPath})));
     QTRY_COMPARE(p.list->topLevelItemCount(), 1);
     QCOMPARE(p.list->topLevelItem(0)->text(0), listPath);
 }
@@ -475,13 +432,13 @@ void TestPlaylistEdit::droppedFolderAddsItsMediaFiles()
 {
     ListedProgram p;
     const QString folder = p.f.runDir() + QStringLiteral("/剧集");
-    const QStringList wavs = makeWavs(folder,
+    const QStringList wavs = WriteWavs(folder,
         {QStringLiteral("第10集.wav"), QStringLiteral("第2集.wav"), QStringLiteral("第1集.wav"),
             QStringLiteral("z.txt")});
     QCOMPARE(wavs.size(), 4);
-    makeWavs(folder + QStringLiteral("/花絮"), {QStringLiteral("x.wav")});
-    const QStringList single = makeWavs(p.f.runDir() + QStringLiteral("/单"), {QStringLiteral("单曲.wav")});
-    QVERIFY(dropOnWindow(p.w, urlsOf({single.constFirst(), folder})));
+    WriteWavs(folder + QStringLiteral("/花絮"), {QStringLiteral("x.wav")});
+    const QStringList single = WriteWavs(p.f.runDir() + QStringLiteral("/单"), {QStringLiteral("单曲.wav")});
+    QVERIFY(dropOnWindow(p.w, FileUrls({single.constFirst(), folder})));
     QTRY_COMPARE(p.list->topLevelItemCount(), 4);
     QCOMPARE(column(p.list, 1),
         (QStringList{
@@ -498,7 +455,7 @@ void TestPlaylistEdit::durationAfterPlaying()
     QCOMPARE(paths.size(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(p.list->topLevelItem(1)->text(2), QStringLiteral("00:03"), 20000);
     p.list->topLevelItem(1)->setText(2, QString());
-    QVERIFY(p.playRow(1));
+    QVERIFY(playRow(p, 1));
     QTRY_COMPARE(p.list->topLevelItem(1)->text(2), QStringLiteral("00:03"));
 }
 
@@ -506,14 +463,14 @@ void TestPlaylistEdit::durationsReadInTheBackground()
 {
     ListedProgram p;
     const QString dir = p.f.runDir() + QStringLiteral("/m");
-    QStringList paths = makeWavs(dir, {QStringLiteral("a.wav"), QStringLiteral("b.wav")}, 3);
-    paths += makeWavs(dir, {QStringLiteral("c.wav")}, 65);
+    QStringList paths = WriteWavs(dir, {QStringLiteral("a.wav"), QStringLiteral("b.wav")}, 3);
+    paths += WriteWavs(dir, {QStringLiteral("c.wav")}, 65);
     QFile junk(dir + QStringLiteral("/d.wav"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("not media at all");
     junk.close();
     paths << junk.fileName() << dir + QStringLiteral("/missing.wav");
-    QVERIFY(dropOnWindow(p.w, urlsOf(paths.mid(0, 4))));
+    QVERIFY(dropOnWindow(p.w, FileUrls(paths.mid(0, 4))));
     QTRY_COMPARE(p.list->topLevelItemCount(), 4);
     AddDroppedFiles(paths.constLast());
     QTRY_COMPARE(p.list->topLevelItemCount(), 5);
@@ -528,7 +485,7 @@ void TestPlaylistEdit::episodesOfAnOpenedFile()
 {
     ListedProgram p("[Program]\nPlayerlist=1\nAddEpisodes=1\n");
     const QString dir = p.f.runDir() + QStringLiteral("/剧");
-    const QStringList made = makeWavs(dir,
+    const QStringList made = WriteWavs(dir,
         {QStringLiteral("剧 第10集.wav"), QStringLiteral("剧 第2集.wav"), QStringLiteral("剧 第1集.wav"),
             QStringLiteral("花絮.wav"), QStringLiteral("剧 第3集.mp3")});
     QCOMPARE(made.size(), 5);
@@ -550,7 +507,7 @@ void TestPlaylistEdit::episodesAroundAnExistingRow()
     QCOMPARE(other.size(), 1);
     const QString dir = p.f.runDir() + QStringLiteral("/剧");
     QCOMPARE(
-        makeWavs(dir, {QStringLiteral("ep1.wav"), QStringLiteral("ep2.wav"), QStringLiteral("ep3.wav")}).size(), 3);
+        WriteWavs(dir, {QStringLiteral("ep1.wav"), QStringLiteral("ep2.wav"), QStringLiteral("ep3.wav")}).size(), 3);
     // As the command line gives a file: a row first, then the open.
     AddDroppedFiles(dir + QStringLiteral("/ep2.wav"));
     QTRY_COMPARE(p.list->topLevelItemCount(), 2);
