@@ -60,8 +60,11 @@ public:
     void stopEvents();
 
     // Property writes are queued, never waited for: the engine applies them
-    // on its core thread in order with the commands queued around them.
-    // False when the write could not be queued.
+    // on its core thread in order with the commands queued around them (one
+    // first-in, first-out queue in libmpv 0.35; its header reserves the right
+    // to reorder asynchronous requests, and track choices and the video's
+    // reselection rely on the order). False when the write could not be
+    // queued.
     bool setString(const char *name, const QString &value);
     bool setFlag(const char *name, bool value);
     bool setDouble(const char *name, double value);
