@@ -10,6 +10,9 @@
 //   urlat ADDRESS S      setURL starting S seconds in
 //   noengine ADDRESS     setURL when the engine could not be made
 //   waitvideo ADDRESS [S] setURL while the video surface has no render context
+//   waitengine ADDRESS [S] setURL while the engine's library still loads
+//   engineready [waitvideo] | enginefailed   the library is in: the engine
+//                        was made (its surface not ready yet) or could not be
 //   list A,B             a playlist;  emptylist: a playlist without media
 //   play | pause | stop | close | seek S
 //   videoready | videowait   the surface got its context / the wait ran out
@@ -127,6 +130,14 @@ private:
         } else if (verb == QLatin1String("waitvideo")) {
             conditions.waitForVideo = true;
             flushIf(m_machine.setURL(arg, conditions, words.value(2).toDouble()));
+        } else if (verb == QLatin1String("waitengine")) {
+            conditions.waitForEngine = true;
+            flushIf(m_machine.setURL(arg, conditions, words.value(2).toDouble()));
+        } else if (verb == QLatin1String("engineready") || verb == QLatin1String("enginefailed")) {
+            conditions.engine = verb == QLatin1String("engineready");
+            conditions.waitForVideo = arg == QLatin1String("waitvideo");
+            m_machine.engineReady(conditions);
+            flushIf(true);
         } else if (verb == QLatin1String("list")) {
             flushIf(m_machine.setPlaylist(arg.split(QLatin1Char(',')), words.mid(2), conditions));
         } else if (verb == QLatin1String("emptylist")) {
@@ -486,6 +497,15 @@ void TestPlayerStates::sequences_data()
         << "waitvideo /media/a.wav; videowait; added 1; start 1; loaded; duration 1; restart"
         << "o1 o8 o9 p9 o11 o12 o13 p3";
 
+    // ---- the engine's library, still loading when the media was given
+    QTest::newRow("engine: the load waits for the library")
+        << "waitengine /media/a.wav; engineready; added 1; start 1; loaded; duration 1; restart"
+        << "o1 o8 o9 p9 o11 o12 o13 p3";
+    QTest::newRow("engine: no engine once the library is in fails the open") << "waitengine /media/a.wav; enginefailed"
+                                                                             << "o1 o8 o9 p9 o6 p10";
+    QTest::newRow("engine: stopped while waiting, nothing opens") << "waitengine /media/a.wav; stop; engineready"
+                                                                  << "o1 o8 o9 p9 p1";
+
     // ---- handlers: events and calls inside a notification's handler
     QTest::newRow("handler: values arriving inside a handler's pass raise nothing")
         << "on o13 time 0.5; " + kOpenLocal << "o1 o8 o9 p9 o11 o12 o13 ( ) p3";
@@ -554,6 +574,17 @@ void TestPlayerStates::commands_data()
     QTest::newRow("the load waits for the surface")
         << "waitvideo /media/a.wav; videowait; videoready"
         << QStringList{"video 0", "video 1", "wait video", "pause 0", "load /media/a.wav", "reselect video"};
+    QTest::newRow("a pause, a play and a seek given while the library loads go with the load")
+        << "waitengine /media/a.wav 30; pause; play; pause; seek 5; engineready; added 1; start 1; loaded; "
+           "duration 90; restart"
+        << QStringList{"video 0", "pause 1", "pause 0", "pause 1", "video 1", "pause 1", "load /media/a.wav start=30",
+               "ask duration", "seek 5"};
+    QTest::newRow("the newest media given while the library loads is the one loaded")
+        << "waitengine /media/a.wav; waitengine /media/b.wav; engineready"
+        << QStringList{"video 0", "unload", "video 0", "video 1", "pause 0", "load /media/b.wav"};
+    QTest::newRow("once the library is in, the load still waits for the surface")
+        << "waitengine /media/a.wav; engineready waitvideo; videoready"
+        << QStringList{"video 0", "video 1", "wait video", "pause 0", "load /media/a.wav"};
     QTest::newRow("a wait for the surface of an earlier load is over")
         << "waitvideo /media/a.wav; url /media/b.wav; added 1; videowait"
         << QStringList{

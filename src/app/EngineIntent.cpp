@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include "platform/Sqlite.h"
 #include "platform/player/MediaPlayer.h"
 #include "shell/ProgramState.h"
 
@@ -69,5 +70,9 @@ void LoadEngineOnIntent()
 
 void LoadEngineNow()
 {
+    // Opening media looks up its resume position, which loads the store's
+    // library; loaded during the engine's load, it would wait for that
+    // whole load (one lock for all loading), and the open with it.
+    LoadSqliteLibrary();
     MediaPlayer::preloadEngine();
 }

@@ -3,7 +3,8 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <memory>
-#include <thread>
+
+#include "platform/player/MpvLibrary.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void RunDetached(QObject *context, std::function<std::function<void()>()> work)
         QMutexLocker lock(&receiver->mutex);
         receiver->context = nullptr;
     });
-    std::thread([receiver, watch, work = std::move(work)] {
+    StartDetachedThread([receiver, watch, work = std::move(work)] {
         std::function<void()> done = work();
         QMutexLocker lock(&receiver->mutex);
         if (!receiver->context)
@@ -42,5 +43,5 @@ void RunDetached(QObject *context, std::function<std::function<void()>()> work)
                     done();
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }

@@ -61,6 +61,11 @@ const SqliteApi *Api()
 
 } // namespace
 
+bool LoadSqliteLibrary()
+{
+    return Api() != nullptr;
+}
+
 // ----------------------------------------------------------------- database
 
 SqliteDatabase::~SqliteDatabase()

@@ -12,6 +12,11 @@ struct sqlite3_stmt;
 
 class SqliteStatement;
 
+// Loads the library now instead of at the first open; false when it is
+// missing. Loading it later, while another thread loads a large library,
+// would wait for all of that: the dynamic loader takes one lock per load.
+bool LoadSqliteLibrary();
+
 class SqliteDatabase {
 public:
     SqliteDatabase() = default;

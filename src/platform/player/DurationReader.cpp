@@ -13,7 +13,6 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <thread>
 
 namespace {
 
@@ -246,7 +245,7 @@ int DurationReader::enqueue(const QStringList &paths)
         // The engine refuses to start in another numeric locale; set here,
         // on the window's thread, as the player component does.
         std::setlocale(LC_NUMERIC, "C");
-        std::thread(readLoop, m_shared).detach();
+        StartDetachedThread([shared = m_shared] { readLoop(shared); });
     }
     return taken;
 }

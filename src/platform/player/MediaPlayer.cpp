@@ -9,13 +9,40 @@
 #include <QLayout>
 #include <QPalette>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
+
+// While the engine's library loads, anything that needs the dynamic loader's
+// lock waits for the whole load (see StartDetachedThread). Two things the
+// window's thread does that take it, done once here, before the load:
+// - Qt's painting hands large fills to the global thread pool, which makes
+//   its threads on first use. Each task holds its thread until all are
+//   started, so that none is reused.
+// - A thread's first match of a regular expression registers the clean-up
+//   of its matching stack (a thread_local with a destructor).
+void prepareWindowThreadForLoad()
+{
+    static bool prepared = false;
+    if (std::exchange(prepared, true))
+        return;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    auto gate = std::make_shared<QSemaphore>();
+    const int count = pool->maxThreadCount();
+    for (int i = 0; i < count; ++i)
+        pool->start([gate] { gate->acquire(); });
+    gate->release(count);
+    const bool matched = QRegularExpression(QStringLiteral("^.$")).match(QStringLiteral("x")).hasMatch();
+    Q_UNUSED(matched);
+}
 
 using Phase = PlayerStateMachine::Phase;
 
@@ -133,6 +160,7 @@ MediaPlayer::MediaPlayer(QWidget *parent)
 
 MediaPlayer::~MediaPlayer()
 {
+    CancelWhenMpvLoaded(d->engineWait);
     if (d->core)
         d->core->stopEvents();
     // The render context goes before the core it belongs to.
@@ -163,6 +191,7 @@ void MediaPlayer::deleteWidgetSafely(QWidget *widget)
 
 void MediaPlayer::preloadEngine()
 {
+    prepareWindowThreadForLoad();
     PreloadMpvInBackground();
 }
 
@@ -233,6 +262,15 @@ void MediaPlayer::onSurfaceReady()
 
 PlayerLoadConditions MediaPlayer::prepareLoad()
 {
+    // While the library still loads in the background the window's thread
+    // goes on (the window paints, input is taken); the load follows once
+    // the library is in.
+    if (!d->core && !d->coreFailed && MpvLoadingInBackground()) {
+        awaitEngine();
+        PlayerLoadConditions conditions;
+        conditions.waitForEngine = true;
+        return conditions;
+    }
     ensureCore();
     ensureSurface();
     PlayerLoadConditions conditions;
@@ -242,6 +280,26 @@ PlayerLoadConditions MediaPlayer::prepareLoad()
     // paint, so it loads at once (the picture follows when it is shown).
     conditions.waitForVideo = d->surface && !d->surface->isReady() && isVisible();
     return conditions;
+}
+
+void MediaPlayer::awaitEngine()
+{
+    if (d->engineWait != 0)
+        return;
+    d->engineWait = WhenMpvLoaded([this] {
+        // On the loading thread; the destructor cancels this before the
+        // player goes, and a posted call dies with its receiver.
+        QMetaObject::invokeMethod(this, &MediaPlayer::onEngineLoaded, Qt::QueuedConnection);
+    });
+}
+
+void MediaPlayer::onEngineLoaded()
+{
+    d->engineWait = 0;
+    if (!d->states.waitsForEngine())
+        return;
+    d->states.engineReady(prepareLoad());
+    flush();
 }
 
 bool MediaPlayer::execute(const EngineCommand &command)

@@ -302,6 +302,8 @@ private:
     // Takes the engine events the picture controls answer; true when taken.
     bool takePictureEvent(const mpv_event *event);
     PlayerLoadConditions prepareLoad();
+    void awaitEngine();
+    void onEngineLoaded();
     void onSurfaceReady();
 
     // The state machine's answers: its engine commands are carried out at

@@ -36,6 +36,7 @@ struct MediaPlayer::Private {
     std::unique_ptr<MpvCore> core;
     EngineValues engine; // as last reported; read without waiting on the engine
     bool coreFailed = false;
+    int engineWait = 0; // a load waits for the library's background load
     VideoSurfaceKind surfaceKind = VideoSurfaceKind::None;
     VideoSurface *surface = nullptr;
 

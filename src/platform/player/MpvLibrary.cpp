@@ -1,6 +1,7 @@
 #include "MpvLibrary.h"
 
 #include <dlfcn.h>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -58,6 +59,20 @@ const MpvApi *load()
     return &api;
 }
 
+// The background load: whether it runs, and who waits for its end.
+struct BackgroundLoad {
+    std::mutex mutex;
+    bool running = false;
+    int nextId = 0;
+    std::map<int, std::function<void()>> waiting;
+};
+
+BackgroundLoad &background()
+{
+    static BackgroundLoad state;
+    return state;
+}
+
 } // namespace
 
 const MpvApi *Mpv()
@@ -89,6 +104,54 @@ void PreloadMpvInBackground()
                     thread.join();
             }
         } loader;
-        loader.thread = std::thread([] { Mpv(); });
+        {
+            const std::lock_guard lock(background().mutex);
+            background().running = true;
+        }
+        loader.thread = std::thread([] {
+            Mpv();
+            BackgroundLoad &state = background();
+            // Called under the lock, so that a caller that cancels waits
+            // for a call already under way.
+            const std::lock_guard lock(state.mutex);
+            state.running = false;
+            for (const auto &[id, loaded] : state.waiting)
+                loaded();
+            state.waiting.clear();
+        });
     });
+}
+
+bool MpvLoadingInBackground()
+{
+    const std::lock_guard lock(background().mutex);
+    return background().running;
+}
+
+int WhenMpvLoaded(std::function<void()> loaded)
+{
+    BackgroundLoad &state = background();
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.running) {
+            const int id = ++state.nextId;
+            state.waiting.emplace(id, std::move(loaded));
+            return id;
+        }
+    }
+    loaded();
+    return 0;
+}
+
+void CancelWhenMpvLoaded(int id)
+{
+    if (id == 0)
+        return;
+    const std::lock_guard lock(background().mutex);
+    background().waiting.erase(id);
+}
+
+void StartDetachedThread(std::function<void()> body)
+{
+    WhenMpvLoaded([body = std::move(body)] { std::thread(body).detach(); });
 }

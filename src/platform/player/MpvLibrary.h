@@ -8,6 +8,8 @@
 // waits for that load if it has not finished, or loads it itself.
 #pragma once
 
+#include <functional>
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -47,3 +49,20 @@ MpvApi *MpvForTests();
 // Starts loading the library on a thread of its own and returns at once;
 // later calls do nothing.
 void PreloadMpvInBackground();
+
+// Whether that background load has started and not yet ended: a first call
+// of Mpv() now would wait for it.
+bool MpvLoadingInBackground();
+
+// Calls `loaded` once the background load has ended, on the loading thread
+// (at once, on the caller's thread, when none is running). The answer
+// cancels the call: after CancelWhenMpvLoaded(id) has returned, it is not
+// made and not being made.
+int WhenMpvLoaded(std::function<void()> loaded);
+void CancelWhenMpvLoaded(int id);
+
+// Runs `body` on a detached thread of its own. A thread made while the
+// library loads waits for the whole load (the C library sets up a new
+// thread's storage under the dynamic loader's lock), and so would its
+// maker: such a thread is made by the loading thread once the load ends.
+void StartDetachedThread(std::function<void()> body);

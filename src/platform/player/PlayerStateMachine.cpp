@@ -130,9 +130,29 @@ bool PlayerStateMachine::startLoad(bool newItem, bool playNow, PlayerLoadConditi
     queueOpenState(wmposMediaLocating);
     queuePlayState(wmppsTransitioning);
 
+    if (conditions.waitForEngine) {
+        // Everything said of the item meanwhile (pause, play, a seek) is
+        // kept in m_load and goes with the load.
+        m_load.waitsForEngine = true;
+        return true;
+    }
+    loadIntoEngine(conditions);
+    return true;
+}
+
+void PlayerStateMachine::engineReady(PlayerLoadConditions conditions)
+{
+    if (!m_load.waitsForEngine)
+        return;
+    m_load.waitsForEngine = false;
+    loadIntoEngine(conditions);
+}
+
+void PlayerStateMachine::loadIntoEngine(PlayerLoadConditions conditions)
+{
     if (!conditions.engine) {
         failOpen();
-        return true;
+        return;
     }
     issue(flagCommand(EngineCommand::Kind::VideoActive, true));
     if (conditions.waitForVideo) {
@@ -145,7 +165,6 @@ bool PlayerStateMachine::startLoad(bool newItem, bool playNow, PlayerLoadConditi
     } else {
         issueLoad();
     }
-    return true;
 }
 
 void PlayerStateMachine::issueLoad()

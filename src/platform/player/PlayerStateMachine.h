@@ -129,6 +129,9 @@ struct EngineCommand {
 struct PlayerLoadConditions {
     bool engine = true;        // the engine could be made
     bool waitForVideo = false; // hold the load until the surface is ready
+    // The engine's library is still loading in the background: hold the
+    // load (without waiting for it) until engineReady().
+    bool waitForEngine = false;
 };
 
 class PlayerStateMachine {
@@ -169,6 +172,11 @@ public:
     // After stop(): forgets the media.
     void close();
     void seek(double seconds);
+
+    // ---- the engine, made once its library has loaded; conditions as
+    // for a load (without waitForEngine)
+    void engineReady(PlayerLoadConditions conditions);
+    bool waitsForEngine() const { return m_load.waitsForEngine; }
 
     // ---- the video surface
     void videoReady();
@@ -236,10 +244,12 @@ private:
         bool earlierPlayed = false;  // an entry before the current one played
         bool userPaused = true;
         bool waitsForVideo = false;
+        bool waitsForEngine = false;
         std::optional<double> pendingSeek;
     };
 
     bool startLoad(bool newItem, bool playNow, PlayerLoadConditions conditions);
+    void loadIntoEngine(PlayerLoadConditions conditions);
     void issueLoad();
     void unload();
     // nothingPlayed: the current entry showed nothing, so its Playing does
