@@ -55,9 +55,9 @@ void PreloadMpvInBackground();
 bool MpvLoadingInBackground();
 
 // Calls `loaded` once the background load has ended, on the loading thread
-// (at once, on the caller's thread, when none is running). The answer
-// cancels the call: after CancelWhenMpvLoaded(id) has returned, it is not
-// made and not being made.
+// (at once, on the caller's thread, when none is running); `loaded` must not
+// call the functions here. The answer cancels the call: after
+// CancelWhenMpvLoaded(id) has returned, it is not made and not being made.
 int WhenMpvLoaded(std::function<void()> loaded);
 void CancelWhenMpvLoaded(int id);
 
