@@ -615,19 +615,25 @@ void TestTracks::keys()
     }
 
     // Pressed in quick succession, before the engine has reported any of
-    // them: each press counts from the one before.
+    // them: each press counts from the one before. Each burst ends on a
+    // value seen nowhere else in it and not before it: reading the engine
+    // is not ordered behind the writes still queued in it, so a value it
+    // held before the burst would pass at once.
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_V);
     QCOMPARE(lastMessage(), QStringLiteral("字幕：关闭"));
+    QTRY_COMPARE_WITH_TIMEOUT(track("sid"), QStringLiteral("no"), kEngineCatchUpMs);
     press(Qt::Key_V);
     press(Qt::Key_B);
-    press(Qt::Key_B);
-    QCOMPARE(lastMessage(), QStringLiteral("音轨：国语 (中文)"));
+    QCOMPARE(lastMessage(), QStringLiteral("音轨：粤语"));
     QTRY_COMPARE_WITH_TIMEOUT(track("sid"), QStringLiteral("1"), kEngineCatchUpMs);
-    QTRY_COMPARE_WITH_TIMEOUT(track("aid"), QStringLiteral("1"), kEngineCatchUpMs);
+    QTRY_COMPARE_WITH_TIMEOUT(track("aid"), QStringLiteral("2"), kEngineCatchUpMs);
     QTest::qWait(300);
     QCOMPARE(player->subtitleTrack(), 1);
-    QCOMPARE(player->audioTrack(), 1);
+    QCOMPARE(player->audioTrack(), 2);
+    press(Qt::Key_B);
+    QCOMPARE(lastMessage(), QStringLiteral("音轨：国语 (中文)"));
+    QTRY_COMPARE_WITH_TIMEOUT(track("aid"), QStringLiteral("1"), kEngineCatchUpMs);
 
     press(Qt::Key_X);
     press(Qt::Key_X);
