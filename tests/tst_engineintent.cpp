@@ -7,11 +7,11 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "ChildCase.h"
 #include "ModalAnswer.h"
 #include "ProgramFixture.h"
 #include "app/EngineIntent.h"
@@ -40,26 +40,9 @@ QMenu *menu(MainWindow *w, const char *name)
     return w->findChild<QMenu *>(QString::fromUtf8(name));
 }
 
-// In the parent: runs the current case (with its data tag) in a child and
-// passes when the child passed. In the child: false, the case runs.
 bool ranInChild()
 {
-    if (qEnvironmentVariableIsSet(kChild))
-        return false;
-    QString name = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        name += u':' + QString::fromUtf8(QTest::currentDataTag());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {name});
-    const bool finished = child.waitForFinished(60000);
-    const QByteArray out = child.readAll();
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        QTest::qFail(out.constData(), __FILE__, __LINE__);
-    return true;
+    return RanInChild(kChild, QStringLiteral("1"));
 }
 
 } // namespace

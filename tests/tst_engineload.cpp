@@ -12,7 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ChildCase.h"
 #include "OpenAndPlay.h"
 #include "ProgramFixture.h"
 #include "StatusRecorder.h"
@@ -49,23 +50,14 @@ bool ranInChild()
         QTest::qFail("no temporary folder", __FILE__, __LINE__);
         return true;
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kGate), folder.path());
-    env.insert(QStringLiteral("LD_AUDIT"), QStringLiteral(VEKO_LOADER_GATE));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("LD_AUDIT"), QStringLiteral(VEKO_LOADER_GATE));
     // The sanitizers' runtime wants to be the first library loaded; the
     // audit module comes before it, in a namespace of its own.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    extra.insert(QStringLiteral("ASAN_OPTIONS"),
         (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
-    const bool finished = child.waitForFinished(120000);
-    const QByteArray out = child.readAll();
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        QTest::qFail(out.constData(), __FILE__, __LINE__);
-    return true;
+    return RanInChild(kGate, folder.path(), extra, 120000);
 }
 
 // Threads of Qt's global pool alive in this process.
